@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The version text shown by the program ("major.minor.revision").
+QString programVersionText();

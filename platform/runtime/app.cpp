@@ -1,0 +1,114 @@
+#include "platform/runtime/app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+struct SeedState {
+    QMutex mutex;
+    std::vector<App::Seeder> seeders;
+    QString seedDir = QStringLiteral(":/seed");
+};
+
+SeedState &seedState()
+{
+    static SeedState state;
+    return state;
+}
+
+QString stripSlash(QString p)
+{
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+bool isEmptyDir(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+}
+
+void seed(const QString &folder)
+{
+    SeedState &s = seedState();
+    QMutexLocker lock(&s.mutex);
+    if (!s.seedDir.isEmpty()) {
+        QDir src(s.seedDir);
+        const auto files = src.entryList(QDir::Files);
+        for (const QString &name : files) {
+            const QString target = folder + QLatin1Char('/') + name;
+            if (!QFileInfo::exists(target) && QFile::copy(src.filePath(name), target))
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    for (const auto &seeder : s.seeders)
+        seeder(folder);
+}
+
+// Creates the folder 0700 when missing; seeds it when new or empty.
+bool prepare(const QString &folder)
+{
+    const bool existed = QFileInfo(folder).isDir();
+    if (!existed) {
+        if (!QDir().mkpath(folder))
+            return false;
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    if (!existed || isEmptyDir(folder))
+        seed(folder);
+    return true;
+}
+
+} // namespace
+
+QString App::Path()
+{
+    const QString env = qEnvironmentVariable("QUORBEL_HOME");
+    if (!env.isEmpty()) {
+        const QString folder = stripSlash(QDir::cleanPath(QDir(env).absolutePath()));
+        prepare(folder);
+        return folder;
+    }
+    if (QCoreApplication::instance()) {
+        const QString exeDir = stripSlash(QCoreApplication::applicationDirPath());
+        const QByteArray enc = QFile::encodeName(exeDir);
+        if (QFileInfo::exists(exeDir + QStringLiteral("/music.dat")) && ::access(enc.constData(), W_OK) == 0)
+            return exeDir;
+    }
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = stripSlash(QDir::cleanPath(dataHome + QLatin1Char('/') + Title()));
+    prepare(folder);
+    return folder;
+}
+
+void App::addSeeder(Seeder seeder)
+{
+    SeedState &s = seedState();
+    QMutexLocker lock(&s.mutex);
+    s.seeders.push_back(std::move(seeder));
+}
+
+void App::setSeedDirectory(const QString &dir)
+{
+    SeedState &s = seedState();
+    QMutexLocker lock(&s.mutex);
+    s.seedDir = dir;
+}
+
+QString App::seedDirectory()
+{
+    SeedState &s = seedState();
+    QMutexLocker lock(&s.mutex);
+    return s.seedDir;
+}

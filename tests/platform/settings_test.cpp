@@ -1,0 +1,45 @@
+#include "platform/settings/settings.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+
+TEST(Settings, DefaultsWhenAbsent)
+{
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("MainForm"), QStringLiteral("menu播放方式"), QStringLiteral("1")), QStringLiteral("1"));
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("说明"), QStringLiteral("显示")), QString());
+}
+
+TEST(Settings, RoundTripWithChineseSectionsAndKeys)
+{
+    struct Row { QString section, key, value; };
+    const Row rows[] = {
+        {QStringLiteral("MainForm"), QStringLiteral("分辨率"), QStringLiteral("1920*1080")},
+        {QStringLiteral("设置"), QStringLiteral("最后一次打开的目录"), QStringLiteral("/home/u/音乐")},
+        {QStringLiteral("FliesLink"), QStringLiteral("备份文件关联_.mp3"), QStringLiteral("mp3file")},
+        {QStringLiteral("Odd/Section"), QStringLiteral("a/b"), QStringLiteral("slashes stay flat")},
+        {QStringLiteral("MainForm"), QStringLiteral("empty"), QString()},
+        {QStringLiteral("MainForm"), QStringLiteral("spaces"), QStringLiteral("  padded ; = value  ")},
+    };
+    for (const Row &r : rows)
+        Settings::SaveSetting(r.section, r.key, r.value);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.key.toStdString());
+        EXPECT_EQ(Settings::GetSetting(r.section, r.key, QStringLiteral("default")), r.value);
+    }
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("Odd"), QStringLiteral("Section/a/b"), QStringLiteral("none")), QStringLiteral("none"));
+    // Replacing keeps one value; the store lives in the user's config folder.
+    Settings::SaveSetting(QStringLiteral("MainForm"), QStringLiteral("分辨率"), QStringLiteral("2"));
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("MainForm"), QStringLiteral("分辨率")), QStringLiteral("2"));
+    EXPECT_TRUE(Settings::storeFile(QStringLiteral("Orvenda")).startsWith(TestEnv::configHome()));
+    EXPECT_TRUE(QFileInfo::exists(Settings::storeFile(QStringLiteral("Orvenda"))));
+}
+
+TEST(Settings, ApplicationsAreSeparate)
+{
+    Settings::SaveAppSetting(QStringLiteral("Other"), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(Settings::GetAppSetting(QStringLiteral("Other"), QStringLiteral("S"), QStringLiteral("K")), QStringLiteral("v"));
+}
