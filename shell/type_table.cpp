@@ -31,7 +31,7 @@ QString filePath()
 
 bool engineAccepted(const QString &engine)
 {
-    // The original test is a substring search: "Media" and "" pass, and then feed no list.
+    // The engine test is a substring search: "Media" and "" pass it, and then feed no list.
     return kEngineNames.contains(engine, Qt::CaseInsensitive);
 }
 

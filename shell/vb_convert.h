@@ -1,6 +1,6 @@
 #pragma once
 
-// Text-to-number and text-to-Boolean conversions that behave like the original run time's,
+// Text-to-number and text-to-Boolean conversions that behave like the VB run time's,
 // for settings and other stored texts.
 //
 //   VbConvert::Val(" 1 2abc")      -> 12      never fails: reads the leading number, skipping

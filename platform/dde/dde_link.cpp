@@ -15,6 +15,8 @@ namespace Dde {
 
 namespace {
 
+constexpr qsizetype kMaxSocketPathBytes = 107;
+
 QString baseName()
 {
     return QLatin1String(kApplication) + QLatin1Char('.') + QLatin1String(kTopic);
@@ -42,11 +44,13 @@ bool makePrivateFolder(const QString &folder)
 
 QString linkFolder()
 {
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QString folder;
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         folder = QDir::cleanPath(runtime) + QLatin1Char('/') + QLatin1String(kApplication);
-    else
+    // A socket path must fit the kernel's address (108 bytes with its NUL).
+    const qsizetype socketBytes = QFile::encodeName(folder).size() + 1 + baseName().size();
+    if (folder.isEmpty() || socketBytes >= kMaxSocketPathBytes)
         folder = QDir::tempPath() + QStringLiteral("/orvenda-runtime-") + QString::number(::geteuid());
     return makePrivateFolder(folder) ? folder : QString();
 }

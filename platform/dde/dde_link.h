@@ -2,9 +2,10 @@
 
 // What the server and the client of the single-instance link share.
 //
-// The link keeps the names of the original conversation: application "Orvenda", topic
+// The link keeps the names of the DDE conversation it replaces: application "Orvenda", topic
 // "FormDDE". It lives in a per-user folder, $XDG_RUNTIME_DIR/Orvenda (mode 0700, owned by
-// the user; when XDG_RUNTIME_DIR is unset, <temp>/orvenda-runtime-<uid>):
+// the user; when XDG_RUNTIME_DIR is unset or too long for a socket path,
+// <temp>/orvenda-runtime-<uid>):
 //   Orvenda.FormDDE        the local socket of the first instance
 //   Orvenda.FormDDE.lock   the lock file held by the first instance for its whole run
 //

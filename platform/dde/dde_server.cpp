@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ namespace {
 // More connections than this at once are refused: a local flood must not pile up buffers.
 constexpr int kMaxOpenConnections = 16;
 constexpr char kBufferProperty[] = "ddeBuffer";
+constexpr char kDoneProperty[] = "ddeDone";
 
 bool peerIsSameUser(const QLocalSocket *socket)
 {
@@ -121,7 +123,7 @@ void DdeServer::onNewConnection()
 
 void DdeServer::onReadyRead(QLocalSocket *socket)
 {
-    if (socket->property("ddeDone").toBool()) {
+    if (socket->property(kDoneProperty).toBool()) {
         socket->readAll();
         return;
     }
@@ -139,7 +141,7 @@ void DdeServer::onReadyRead(QLocalSocket *socket)
     case Dde::FrameParse::State::Complete:
         break;
     }
-    socket->setProperty("ddeDone", true);
+    socket->setProperty(kDoneProperty, true);
     socket->setProperty(kBufferProperty, QVariant());
     if (auto *timer = socket->findChild<QTimer *>())
         timer->stop();
@@ -152,9 +154,9 @@ void DdeServer::onReadyRead(QLocalSocket *socket)
 
 void DdeServer::reject(QLocalSocket *socket, const QString &reason, bool answer)
 {
-    if (socket->property("ddeDone").toBool())
+    if (socket->property(kDoneProperty).toBool())
         return;
-    socket->setProperty("ddeDone", true);
+    socket->setProperty(kDoneProperty, true);
     socket->setProperty(kBufferProperty, QVariant());
     if (auto *timer = socket->findChild<QTimer *>())
         timer->stop();

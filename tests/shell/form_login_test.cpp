@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+
 #include <atomic>
 #include <future>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -122,4 +127,61 @@ TEST(FormLogin, ReceiverThatLetsEventsThroughKeepsTheOrder)
         EXPECT_EQ(got.last(), line);
     });
     EXPECT_EQ(got, (QStringList{QStringLiteral("/one.mp3"), QStringLiteral("/two.mp3")}));
+}
+
+TEST(FormLogin, EightProgramStartsAtOnce)
+{
+    constexpr int kStarts = 8;
+    std::vector<std::unique_ptr<QProcess>> procs;
+    QStringList outs, expected;
+    for (int i = 0; i < kStarts; ++i) {
+        outs << TestEnv::root() + QStringLiteral("/start%1.txt").arg(i);
+        expected << QStringLiteral("MSG:/music/第%1首 x.mp3").arg(i);
+    }
+    for (int i = 0; i < kStarts; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Every start names its file differently: a URL, quoted, or split over two arguments.
+        QStringList args{outs[i]};
+        if (i % 3 == 0)
+            args << QStringLiteral("file:///music/%E7%AC%AC%1%E9%A6%96%20x.mp3").arg(i);
+        else if (i % 3 == 1)
+            args << QStringLiteral("\"/music/第%1首 x.mp3\"").arg(i);
+        else
+            args << QStringLiteral("/music/第%1首").arg(i) << QStringLiteral("x.mp3");
+        p->start(QStringLiteral(FORM_LOGIN_HELPER), args);
+        procs.push_back(std::move(p));
+    }
+    auto finished = [&] {
+        int n = 0;
+        for (const auto &p : procs)
+            n += p->state() == QProcess::NotRunning ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(TestEnv::waitFor([&] { return finished() == kStarts - 1; }, 20000));
+    int first = -1;
+    for (int i = 0; i < kStarts; ++i) {
+        if (procs[i]->state() != QProcess::NotRunning) {
+            ASSERT_EQ(first, -1) << "two first instances";
+            first = i;
+        } else {
+            EXPECT_EQ(procs[i]->exitCode(), 0) << i;
+        }
+    }
+    ASSERT_NE(first, -1);
+    QStringList lines;
+    EXPECT_TRUE(TestEnv::waitFor([&] {
+        QFile f(outs[first]);
+        lines = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+        return lines.size() >= kStarts + 1;
+    }));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("FIRST"));
+    // Its own line is handed over first.
+    EXPECT_EQ(lines.value(0), expected[first]);
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    QFile(outs[first] + QStringLiteral(".quit")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(procs[first]->waitForFinished(5000));
 }
