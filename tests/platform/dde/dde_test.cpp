@@ -71,6 +71,23 @@ QByteArray header(quint32 length)
     return h;
 }
 
+// A first instance whose receiver is in place, recording what it gets and what it drops.
+struct ReadyServer {
+    DdeServer server;
+    QStringList got;
+    std::unique_ptr<QSignalSpy> rejected;
+
+    bool start()
+    {
+        if (server.start() != DdeServer::Start::First)
+            return false;
+        server.setReady();
+        QObject::connect(&server, &DdeServer::executeReceived, [this](const QString &s) { got << s; });
+        rejected = std::make_unique<QSignalSpy>(&server, &DdeServer::connectionRejected);
+        return true;
+    }
+};
+
 } // namespace
 
 TEST(DdeLink, FramesOfEveryShape)
@@ -157,12 +174,11 @@ TEST(DdeServer, QueuesUntilReadyThenDeliversInOrder)
 
 TEST(DdeServer, BadMessagesAreDroppedAndServingGoesOn)
 {
-    DdeServer server;
-    ASSERT_EQ(server.start(), DdeServer::Start::First);
-    server.setReady();
-    QStringList got;
-    QObject::connect(&server, &DdeServer::executeReceived, [&](const QString &s) { got << s; });
-    QSignalSpy rejected(&server, &DdeServer::connectionRejected);
+    ReadyServer ready;
+    ASSERT_TRUE(ready.start());
+    DdeServer &server = ready.server;
+    QStringList &got = ready.got;
+    QSignalSpy &rejected = *ready.rejected;
 
     struct Row { const char *name; QByteArray bytes; int answer; };
     const Row rows[] = {
@@ -269,12 +285,11 @@ TEST(DdeServer, PeerOfAnotherUserIsRefused)
     if (setpriv.isEmpty())
         GTEST_SKIP() << "setpriv is not installed";
 
-    DdeServer server;
-    ASSERT_EQ(server.start(), DdeServer::Start::First);
-    server.setReady();
-    QStringList got;
-    QObject::connect(&server, &DdeServer::executeReceived, [&](const QString &s) { got << s; });
-    QSignalSpy rejected(&server, &DdeServer::connectionRejected);
+    ReadyServer ready;
+    ASSERT_TRUE(ready.start());
+    DdeServer &server = ready.server;
+    QStringList &got = ready.got;
+    QSignalSpy &rejected = *ready.rejected;
 
     // Open the way to the socket so that only the peer check stands between them.
     const QString folder = QFileInfo(server.socketPath()).absolutePath();
