@@ -1,0 +1,139 @@
+#include "shell/form_login.h"
+
+#include "platform/dde/dde_client.h"
+#include "platform/dde/dde_server.h"
+#include "platform/runtime/app.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/numbers.h"
+#include "platform/runtime/paths.h"
+#include "platform/runtime/text.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr int kWidthTwips = 3150;
+constexpr int kHeightTwips = 1260;
+
+QString fileUrlToPath(const QString &text)
+{
+    if (urlScheme(text) != QLatin1String("file"))
+        return text;
+    const ClassifiedPath c = classifyPath(text);
+    return c.kind == PathKind::Disk ? c.path : text;
+}
+
+} // namespace
+
+FormLogin::FormLogin(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FormLogin"));
+    setWindowTitle(App::Title());
+    resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
+    Forms::Load(this);
+}
+
+FormLogin::~FormLogin() = default;
+
+QString FormLogin::短文件路径2长文件路径(const QString &ShortName)
+{
+    return fileUrlToPath(ShortName);
+}
+
+QString FormLogin::cleanText(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('"'));
+    s = 短文件路径2长文件路径(Text::Trim(s));
+    s.remove(QChar(0));
+    s.remove(QLatin1Char('\r'));
+    s.remove(QLatin1Char('\n'));
+    return s;
+}
+
+QString FormLogin::cleanCommandLine(const QStringList &arguments)
+{
+    QStringList parts;
+    parts.reserve(arguments.size());
+    for (const QString &arg : arguments)
+        parts << fileUrlToPath(arg);
+    return cleanText(parts.join(QLatin1Char(' ')));
+}
+
+FormLogin::Role FormLogin::Form_Load(const QStringList &arguments)
+{
+    hide();
+    m_commandLine = cleanCommandLine(arguments);
+    if (!m_server) {
+        m_server = new DdeServer(this);
+        const DdeServer::Start start = m_server->start();
+        if (start == DdeServer::Start::Later) {
+            m_role = Role::Later;
+            delete m_server;
+            m_server = nullptr;
+            return m_role;
+        }
+        connect(m_server, &DdeServer::executeReceived, this, &FormLogin::Form_LinkExecute);
+    }
+    m_role = Role::First;
+    if (!m_commandLine.isEmpty())
+        enqueue(m_commandLine);
+    return m_role;
+}
+
+bool FormLogin::isServing() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool FormLogin::SendToFirstInstance(int timeoutMs)
+{
+    if (m_commandLine.isEmpty())
+        return true;
+    return DdeClient::sendExecute(m_commandLine, timeoutMs);
+}
+
+void FormLogin::setReceiver(Receiver receiver)
+{
+    m_receiver = std::move(receiver);
+    QPointer<FormLogin> self(this);
+    deliver();
+    // The own command line goes first; the link's queue follows.
+    if (self && m_server && m_receiver)
+        m_server->setReady();
+}
+
+void FormLogin::Form_LinkExecute(const QString &text)
+{
+    const QString line = cleanText(text);
+    if (!line.isEmpty())
+        enqueue(line);
+}
+
+void FormLogin::enqueue(const QString &line)
+{
+    m_pending.append(line);
+    deliver();
+}
+
+void FormLogin::deliver()
+{
+    // The receiver may let events through; lines that arrive meanwhile join the queue.
+    if (!m_receiver || m_delivering)
+        return;
+    m_delivering = true;
+    QPointer<FormLogin> self(this);
+    while (!m_pending.isEmpty()) {
+        const QString line = m_pending.takeFirst();
+        const Receiver receiver = m_receiver;
+        receiver(line);
+        if (!self)
+            return;
+    }
+    m_delivering = false;
+}
+
+void FormLogin::paintEvent(QPaintEvent *)
+{
+    hide();
+}

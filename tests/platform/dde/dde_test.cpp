@@ -1,0 +1,315 @@
+#include "platform/dde/dde_client.h"
+#include "platform/dde/dde_link.h"
+#include "platform/dde/dde_server.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kHelper = QStringLiteral(DDE_TEST_HELPER);
+
+QStringList readLines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::unique_ptr<QProcess> startHelper(const QStringList &args)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(kHelper, args);
+    return p;
+}
+
+// Runs the helper's "send" and lets this process's event loop serve meanwhile.
+int sendFromOtherProcess(const QString &socketPath, const QString &text, int timeoutMs = 3000)
+{
+    auto p = startHelper({QStringLiteral("send"), socketPath, text, QString::number(timeoutMs)});
+    if (!TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, timeoutMs + 5000))
+        return -1;
+    return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+}
+
+// Writes raw bytes as a peer and gives the byte answered (-1: closed without answer).
+int rawExchange(const QString &socketPath, const QByteArray &bytes)
+{
+    QLocalSocket s;
+    s.connectToServer(socketPath);
+    if (!TestEnv::waitFor([&] { return s.state() == QLocalSocket::ConnectedState; }, 2000))
+        return -2;
+    s.write(bytes);
+    s.flush();
+    TestEnv::waitFor([&] { return s.bytesAvailable() > 0 || s.state() != QLocalSocket::ConnectedState; }, 5000);
+    char c = 0;
+    return s.getChar(&c) ? static_cast<unsigned char>(c) : -1;
+}
+
+QByteArray header(quint32 length)
+{
+    QByteArray h("ODDE");
+    char len[4];
+    qToBigEndian<quint32>(length, len);
+    h.append(len, 4);
+    return h;
+}
+
+// A first instance whose receiver is in place, recording what it gets and what it drops.
+struct ReadyServer {
+    DdeServer server;
+    QStringList got;
+    std::unique_ptr<QSignalSpy> rejected;
+
+    bool start()
+    {
+        if (server.start() != DdeServer::Start::First)
+            return false;
+        server.setReady();
+        QObject::connect(&server, &DdeServer::executeReceived, [this](const QString &s) { got << s; });
+        rejected = std::make_unique<QSignalSpy>(&server, &DdeServer::connectionRejected);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(DdeLink, FramesOfEveryShape)
+{
+    using S = Dde::FrameParse::State;
+    const QByteArray good = Dde::encodeFrame(QStringLiteral("/音乐/a b.mp3"));
+    struct Row { const char *name; QByteArray bytes; S state; QString text; };
+    const Row rows[] = {
+        {"whole frame", good, S::Complete, QStringLiteral("/音乐/a b.mp3")},
+        {"empty text", Dde::encodeFrame(QString()), S::Complete, QString()},
+        {"header only so far", good.left(6), S::NeedMore, {}},
+        {"half the text", good.left(good.size() - 2), S::NeedMore, {}},
+        {"magic only so far", QByteArray("OD"), S::NeedMore, {}},
+        {"wrong magic", QByteArray("GET / HTTP/1.0\r\n"), S::Invalid, {}},
+        {"length above the bound", header(Dde::kMaxMessageBytes + 1), S::Invalid, {}},
+        {"length of 4 GiB", header(0xFFFFFFFFu), S::Invalid, {}},
+        {"not UTF-8", header(2) + QByteArray("\xC3\x28", 2), S::Invalid, {}},
+        {"bytes after the frame", good + "x", S::Invalid, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const Dde::FrameParse p = Dde::parseFrame(r.bytes);
+        EXPECT_EQ(p.state, r.state);
+        if (r.state == S::Complete) {
+            EXPECT_EQ(p.text, r.text);
+        }
+    }
+    EXPECT_FALSE(Dde::encodeFrame(QString(Dde::kMaxMessageBytes, QLatin1Char('a'))).isEmpty());
+    EXPECT_TRUE(Dde::encodeFrame(QString(Dde::kMaxMessageBytes + 1, QLatin1Char('a'))).isEmpty());
+}
+
+TEST(DdeLink, FolderIsPrivateToTheUser)
+{
+    const QString folder = TestEnv::runtimeDir() + QStringLiteral("/Orvenda");
+    // A folder left with a wide mode is narrowed.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    EXPECT_EQ(Dde::socketPath(), folder + QStringLiteral("/Orvenda.FormDDE"));
+    EXPECT_EQ(Dde::lockPath(), folder + QStringLiteral("/Orvenda.FormDDE.lock"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A symbolic link in its place is refused, and so no socket is made there.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString elsewhere = TestEnv::root() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_EQ(Dde::socketPath(), QString());
+    DdeServer server;
+    EXPECT_EQ(server.start(), DdeServer::Start::Failed);
+}
+
+TEST(DdeServer, SecondServerInOneRunIsLater)
+{
+    DdeServer first, second;
+    ASSERT_EQ(first.start(), DdeServer::Start::First);
+    EXPECT_TRUE(first.isListening());
+    EXPECT_EQ(second.start(), DdeServer::Start::Later);
+    EXPECT_FALSE(second.isListening());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
+
+TEST(DdeServer, QueuesUntilReadyThenDeliversInOrder)
+{
+    DdeServer server;
+    ASSERT_EQ(server.start(), DdeServer::Start::First);
+    QStringList got;
+    QObject::connect(&server, &DdeServer::executeReceived, [&](const QString &s) { got << s; });
+    const QStringList sent = {QStringLiteral("/a/1.mp3"), QStringLiteral("http://example.com/2.wma"), QStringLiteral("/音乐/三.ape")};
+    for (const QString &s : sent)
+        EXPECT_EQ(sendFromOtherProcess(server.socketPath(), s), 0) << s.toStdString();
+    // Acknowledged, but held back until the receiver is ready.
+    EXPECT_EQ(server.queuedCount(), 3);
+    EXPECT_TRUE(got.isEmpty());
+    server.setReady();
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(sendFromOtherProcess(server.socketPath(), QStringLiteral("/later.mp3")), 0);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 4; }));
+    EXPECT_EQ(got.last(), QStringLiteral("/later.mp3"));
+}
+
+TEST(DdeServer, BadMessagesAreDroppedAndServingGoesOn)
+{
+    ReadyServer ready;
+    ASSERT_TRUE(ready.start());
+    DdeServer &server = ready.server;
+    QStringList &got = ready.got;
+    QSignalSpy &rejected = *ready.rejected;
+
+    struct Row { const char *name; QByteArray bytes; int answer; };
+    const Row rows[] = {
+        {"garbage", QByteArray("hello, player\n"), Dde::kNak},
+        {"oversized", header(Dde::kMaxMessageBytes + 1) + QByteArray(4096, 'a'), Dde::kNak},
+        {"huge length", header(0x7FFFFFFFu), Dde::kNak},
+        {"not UTF-8", header(3) + QByteArray("\xFF\xFE\xFD", 3), Dde::kNak},
+        {"stalls inside the header", QByteArray("ODDE\x00", 5), -1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const int before = static_cast<int>(rejected.size());
+        EXPECT_EQ(rawExchange(server.socketPath(), r.bytes), r.answer);
+        EXPECT_TRUE(TestEnv::waitFor([&] { return rejected.size() > before; }, 4000));
+    }
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_EQ(sendFromOtherProcess(server.socketPath(), QStringLiteral("/still/served.mp3")), 0);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 1; }));
+    EXPECT_EQ(got.value(0), QStringLiteral("/still/served.mp3"));
+    // A client refuses to send what the server would refuse.
+    EXPECT_FALSE(DdeClient::sendExecuteTo(server.socketPath(), QString(Dde::kMaxMessageBytes + 1, QLatin1Char('x')), 500));
+}
+
+TEST(DdeServer, NoFirstInstanceMeansNoAcknowledgement)
+{
+    EXPECT_FALSE(DdeClient::sendExecute(QStringLiteral("/a.mp3"), 300));
+}
+
+TEST(DdeServer, EightStartsAtOnceGiveOneFirstAndEveryLineOnce)
+{
+    constexpr int kStarts = 8;
+    std::vector<std::unique_ptr<QProcess>> procs;
+    QStringList outs, texts;
+    for (int i = 0; i < kStarts; ++i) {
+        outs << TestEnv::root() + QStringLiteral("/out%1.txt").arg(i);
+        texts << QStringLiteral("/music/第%1首 song.mp3").arg(i);
+    }
+    for (int i = 0; i < kStarts; ++i)
+        procs.push_back(startHelper({QStringLiteral("instance"), texts[i], outs[i], QStringLiteral("20000"), QStringLiteral("300")}));
+
+    int first = -1;
+    auto laterDone = [&] {
+        int done = 0;
+        for (int i = 0; i < kStarts; ++i)
+            if (procs[i]->state() == QProcess::NotRunning)
+                ++done;
+        return done == kStarts - 1;
+    };
+    ASSERT_TRUE(TestEnv::waitFor(laterDone, 15000));
+    for (int i = 0; i < kStarts; ++i) {
+        const QStringList lines = readLines(outs[i]);
+        if (procs[i]->state() != QProcess::NotRunning) {
+            ASSERT_EQ(first, -1) << "two first instances";
+            first = i;
+            EXPECT_EQ(lines.value(0), QStringLiteral("FIRST"));
+        } else {
+            EXPECT_EQ(procs[i]->exitCode(), 0) << i;
+            EXPECT_EQ(lines, QStringList{QStringLiteral("LATER ACK")}) << i;
+        }
+    }
+    ASSERT_NE(first, -1);
+    QStringList received;
+    ASSERT_TRUE(TestEnv::waitFor([&] {
+        received = readLines(outs[first]).mid(1);
+        return received.size() >= kStarts;
+    }));
+    QStringList expected;
+    for (const QString &t : texts)
+        expected << QStringLiteral("MSG:") + t;
+    received.sort();
+    expected.sort();
+    EXPECT_EQ(received, expected);
+
+    QFile(outs[first] + QStringLiteral(".quit")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(procs[first]->waitForFinished(5000));
+}
+
+TEST(DdeServer, KilledFirstInstanceIsTakenOver)
+{
+    const QString outA = TestEnv::root() + QStringLiteral("/a.txt");
+    const QString outB = TestEnv::root() + QStringLiteral("/b.txt");
+    const QString outC = TestEnv::root() + QStringLiteral("/c.txt");
+    auto a = startHelper({QStringLiteral("instance"), QStringLiteral("/a.mp3"), outA, QStringLiteral("20000"), QStringLiteral("0")});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return readLines(outA).value(0) == QLatin1String("FIRST"); }));
+    a->kill(); // SIGKILL: the lock file and the socket stay behind
+    ASSERT_TRUE(a->waitForFinished(5000));
+    ASSERT_TRUE(QFileInfo::exists(Dde::lockPath()));
+
+    auto b = startHelper({QStringLiteral("instance"), QStringLiteral("/b.mp3"), outB, QStringLiteral("20000"), QStringLiteral("0")});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return readLines(outB).value(0) == QLatin1String("FIRST"); }));
+    auto c = startHelper({QStringLiteral("instance"), QStringLiteral("/c.mp3"), outC, QStringLiteral("20000"), QStringLiteral("0")});
+    ASSERT_TRUE(c->waitForFinished(10000));
+    EXPECT_EQ(c->exitCode(), 0);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return readLines(outB).contains(QStringLiteral("MSG:/c.mp3")); }));
+    QFile(outB + QStringLiteral(".quit")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(b->waitForFinished(5000));
+}
+
+TEST(DdeServer, PeerOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv is not installed";
+
+    ReadyServer ready;
+    ASSERT_TRUE(ready.start());
+    DdeServer &server = ready.server;
+    QStringList &got = ready.got;
+    QSignalSpy &rejected = *ready.rejected;
+
+    // Open the way to the socket so that only the peer check stands between them.
+    const QString folder = QFileInfo(server.socketPath()).absolutePath();
+    for (const QString &dir : {TestEnv::root(), TestEnv::runtimeDir(), folder})
+        ::chmod(QFile::encodeName(dir).constData(), 0711);
+    ::chmod(QFile::encodeName(server.socketPath()).constData(), 0777);
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                      kHelper, QStringLiteral("send"), server.socketPath(), QStringLiteral("/from/another/user.mp3"), QStringLiteral("1500")});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return p.state() == QProcess::NotRunning; }, 8000));
+    EXPECT_EQ(p.exitCode(), 1);
+    ASSERT_EQ(rejected.size(), 1);
+    EXPECT_EQ(rejected.at(0).at(0).toString(), QStringLiteral("peer of another user"));
+    EXPECT_TRUE(got.isEmpty());
+
+    // The same send from this user goes through.
+    EXPECT_EQ(sendFromOtherProcess(server.socketPath(), QStringLiteral("/from/me.mp3")), 0);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 1; }));
+    for (const QString &dir : {TestEnv::root(), TestEnv::runtimeDir(), folder})
+        ::chmod(QFile::encodeName(dir).constData(), 0700);
+}
