@@ -4,7 +4,6 @@
 #include "core/module1_paths.h"
 #include "platform/runtime/text.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,10 +153,10 @@ QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QStr
         names = line.mid(11).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         break;
     }
-    // The kernel lists the newest drive first; we list them in device order, sr0 first.
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), collator);
+    // The kernel lists the newest drive first; we list them in device order, sr2 before sr10.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
 
     QStringList roots;
     for (const QString &name : names) {
