@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
 #include <QFile>
 #include <QUrl>
 

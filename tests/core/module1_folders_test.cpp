@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
