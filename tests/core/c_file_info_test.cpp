@@ -1,4 +1,5 @@
 #include "core/c_file_info.h"
+#include "tests/core/core_test_files.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,6 @@
 #include <QLocale>
 
 #include <sys/stat.h>
-
-namespace {
-
-QString makeFile(const QString &path, const QByteArray &bytes = "data")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
-
-} // namespace
 
 TEST(CFileInfo, SparseFileOfThreeGibibytesKeepsItsWholeSize)
 {

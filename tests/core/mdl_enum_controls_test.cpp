@@ -1,4 +1,5 @@
 #include "core/mdl_enum_controls.h"
+#include "tests/core/core_test_files.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,7 @@ namespace {
 
 QString makeServer(const QString &name)
 {
-    const QString path = TestEnv::root() + QStringLiteral("/lib/") + name;
-    QDir().mkpath(TestEnv::root() + QStringLiteral("/lib"));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    return path;
+    return makeFile(TestEnv::root() + QStringLiteral("/lib/") + name);
 }
 
 void registerClass(const QString &clsid, const QString &name, const QString &marker, const QString &serverKey,

@@ -1,6 +1,7 @@
 #include "core/module1_files.h"
 #include "core/module1_globals.h"
 #include "core/module1_paths.h"
+#include "tests/core/core_test_files.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,6 @@
 #include <sys/stat.h>
 
 using namespace Module1;
-
-namespace {
-
-QString makeFile(const QString &path, const QByteArray &bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-    return path;
-}
-
-} // namespace
 
 TEST(Module1Files, VisibleEntryTest)
 {
