@@ -29,7 +29,7 @@ const Registry::Key *findKey(const Registry::Key &root, const QString &path)
 
 QString defaultValueText(const std::optional<QString> &value)
 {
-    if (!value || Text::utf8Length(*value) + 1 > kMaxDefaultValueBytes)
+    if (!value || Text::utf8Length(*value) > kMaxDefaultValueBytes)
         return QString();
     const qsizetype nul = value->indexOf(QChar(0));
     return nul >= 0 ? value->left(nul) : *value;

@@ -29,7 +29,7 @@ inline const QString kControlCategory = QStringLiteral("{40FC6ED4-2438-11CF-A3DB
 // Refills controls with the usable controls in the order of the class keys; gives their count.
 int EnumControls(QList<RegisteredControl> &controls);
 // The default value of key\subkey under root: "" when it cannot be read, cut at a NUL,
-// "" when longer than 512 bytes with its NUL.
+// "" when longer than 512 UTF-8 bytes.
 QString GetKeyDefaultValue(Registry::Root root, const QString &key, const QString &subkey);
 bool IsTypeLibRegistered(const QString &typeLibId);
 // A visible file (not a folder, not hidden) exists there; * and ? in the name match as patterns.

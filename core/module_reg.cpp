@@ -52,7 +52,7 @@ QString GetRegValue(QString &path, const QString &valueName)
     if (!Registry::keyExists(g_currentRoot, path))
         return QStringLiteral("Error");
     const std::optional<QString> value = Registry::readValue(g_currentRoot, path, valueName);
-    if (!value || Text::utf8Length(*value) + 1 > kMaxValueBytes)
+    if (!value || Text::utf8Length(*value) > kMaxValueBytes)
         return QStringLiteral("Error");
     const qsizetype nul = value->indexOf(QChar(0));
     return Text::Trim(nul >= 0 ? value->left(nul) : *value);

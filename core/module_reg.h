@@ -19,8 +19,7 @@
 
 namespace Module_Reg {
 
-// A read takes at most this many bytes of data, the terminating NUL included: texts of more
-// than 254 UTF-8 bytes read as "Error".
+// A read takes at most this many bytes of data: texts of more UTF-8 bytes read as "Error".
 constexpr int kMaxValueBytes = 255;
 
 Registry::Root GetRootKeyHandle(const QString &rootName);

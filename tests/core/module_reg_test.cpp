@@ -96,11 +96,11 @@ TEST_F(ModuleReg, ReadsOfTheEdgeCases)
     ASSERT_TRUE(writeValue(HKEY_CLASSES_ROOT, QStringLiteral("x"), QString(), QStringLiteral("under classes")));
     ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("hkey_classes_root\\lc"), QString(), QStringLiteral("lower-case subkey")));
     ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("v300"), QString(300, QLatin1Char('a'))));
-    ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("v254"), QString(254, QLatin1Char('a'))));
     ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("v255"), QString(255, QLatin1Char('a'))));
-    // 85 CJK characters are 255 UTF-8 bytes: too long with the terminating NUL.
-    ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("cjk"), QStringLiteral("月").repeated(85)));
-    ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("cjk84"), QStringLiteral("月").repeated(84)));
+    ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("v256"), QString(256, QLatin1Char('a'))));
+    // Bytes are counted in UTF-8: 85 CJK characters are 255 bytes, 86 are 258.
+    ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("cjk85"), QStringLiteral("月").repeated(85)));
+    ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("cjk86"), QStringLiteral("月").repeated(86)));
     ASSERT_TRUE(writeValue(HKEY_CURRENT_USER, QStringLiteral("long"), QStringLiteral("nul"), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")));
 
     struct Row {
@@ -116,10 +116,10 @@ TEST_F(ModuleReg, ReadsOfTheEdgeCases)
         // A trailing separator: used unchanged under the current root.
         {QStringLiteral("HKEY_CLASSES_ROOT\\x\\"), QString(), QStringLiteral("Error"), QStringLiteral("HKEY_CLASSES_ROOT\\x\\"), HKEY_CURRENT_USER},
         {QStringLiteral("long"), QStringLiteral("v300"), QStringLiteral("Error"), QStringLiteral("long"), HKEY_CURRENT_USER},
-        {QStringLiteral("long"), QStringLiteral("v255"), QStringLiteral("Error"), QStringLiteral("long"), HKEY_CURRENT_USER},
-        {QStringLiteral("long"), QStringLiteral("v254"), QString(254, QLatin1Char('a')), QStringLiteral("long"), HKEY_CURRENT_USER},
-        {QStringLiteral("long"), QStringLiteral("cjk"), QStringLiteral("Error"), QStringLiteral("long"), HKEY_CURRENT_USER},
-        {QStringLiteral("long"), QStringLiteral("cjk84"), QStringLiteral("月").repeated(84), QStringLiteral("long"), HKEY_CURRENT_USER},
+        {QStringLiteral("long"), QStringLiteral("v256"), QStringLiteral("Error"), QStringLiteral("long"), HKEY_CURRENT_USER},
+        {QStringLiteral("long"), QStringLiteral("v255"), QString(255, QLatin1Char('a')), QStringLiteral("long"), HKEY_CURRENT_USER},
+        {QStringLiteral("long"), QStringLiteral("cjk86"), QStringLiteral("Error"), QStringLiteral("long"), HKEY_CURRENT_USER},
+        {QStringLiteral("long"), QStringLiteral("cjk85"), QStringLiteral("月").repeated(85), QStringLiteral("long"), HKEY_CURRENT_USER},
         {QStringLiteral("long"), QStringLiteral("nul"), QStringLiteral("ab"), QStringLiteral("long"), HKEY_CURRENT_USER},
         {QStringLiteral("long"), QStringLiteral("missing"), QStringLiteral("Error"), QStringLiteral("long"), HKEY_CURRENT_USER},
         {QStringLiteral("HKEY_CLASSES_ROOT\\nokey"), QString(), QStringLiteral("Error"), QStringLiteral("nokey"), HKEY_CLASSES_ROOT},
