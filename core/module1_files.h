@@ -1,0 +1,67 @@
+#pragma once
+
+// Disk functions of Module1: the three existence tests, folder creation, free-name
+// numbering, the optical-drive list and the loaded test for control-array elements.
+//
+//   Module1::PathExists("/music/*.mp3")        visible files and folders, wildcards * and ?
+//   Module1::LocalFileExists("file:///a%23b")  any file, hidden ones included, URL decoded
+//   Module1::MakeFolderPath("/down/New:Dir/")  -> "/down/NewDir/" once it exists, else ""
+//   Module1::GetUniqueFileName("/d/a.mp3")     -> "/d/a[0001].mp3" when a.mp3 is taken
+//   Module1::ListCdRomDrives();                fills Module1::CdRomDrives, last element ""
+//   Module1::ControlExists(array, 3)           element 3 of a control array is loaded
+//
+// Local paths are POSIX: "/" separates. A name beginning with "." is hidden; Linux has no
+// system entries. None of these functions shows a message or throws.
+
+#include "platform/runtime/control_array.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace Module1 {
+
+// Visible-entry test: the last part may hold * and ?; hidden entries do not count. A path
+// ending in "/" names a folder's content: true for an existing folder, and for the root of a
+// mounted volume only when it holds a visible entry (an empty disc).
+bool PathExists(const QString &path);
+
+// File test of a "file:///" URL (any letter case, wholly decoded) or a path: true when a file,
+// hidden or not, exists there and the trimmed text is not empty. Folders give false.
+bool LocalFileExists(const QString &path);
+
+// Creates the folder path level by level. The first part is kept as it is; a further part
+// that names an existing folder is kept, any other is cleaned with SanitizeFileName before it
+// is created. Gives the rebuilt path (a trailing "/" kept) when it exists afterwards, else "".
+QString MakeFolderPath(const QString &path);
+
+// A path under which no file exists yet (a folder of that name does not count; hidden,
+// read-only and dangling-link entries do). A trailing "[number]" of the name is dropped
+// before numbering: name[0001].ext, name[0002].ext, ... Gives "" if no free name is found.
+QString GetUniqueFileName(const QString &path);
+
+// Refills CdRomDrives with the mount point ("/media/u/DISC/") of each optical drive that
+// has a mounted disc, then one empty element. A drive without a mounted disc has no root to
+// list on Linux; readers test each root for a disc anyway.
+void ListCdRomDrives();
+
+// The roots ListCdRomDrives would list, from the text of /proc/sys/dev/cdrom/info and the
+// mounted volumes as (device, mount point) pairs. No cap on the number of drives.
+QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QString>> &mounts);
+
+// True when the element exists: not null (QPointer-held elements become null when deleted).
+inline bool ControlExists(const QObject *control)
+{
+    return control != nullptr;
+}
+
+// True when element index of the array is loaded (element 0 is the design-time template).
+template <class T>
+bool ControlExists(const ControlArray<T> &array, int index)
+{
+    return index == 0 ? array.Template() != nullptr : array.IsLoaded(index);
+}
+
+} // namespace Module1

@@ -1,0 +1,36 @@
+#include "core/module_clipboard.h"
+
+#include "platform/runtime/text.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+namespace ModuleClipBoard {
+
+int GetClipboardFiles(QStringList &files)
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || !data->hasUrls())
+        return 0;
+    QStringList found;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            found.append(url.toLocalFile());
+    if (found.isEmpty())
+        return 0;
+    files = found;
+    return int(found.size());
+}
+
+QString StripNulls(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul < 0)
+        return Text::Trim(text);
+    return text.left(nul);
+}
+
+} // namespace ModuleClipBoard
