@@ -178,7 +178,7 @@ void ListView::StartLabelEdit()
         return;
     const QModelIndex i = m_model->index(item.Index() - 1, 0);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
-    edit(i);
+    edit(i, QAbstractItemView::AllEditTriggers, nullptr);
 }
 
 ListItem ListView::HitTest(int x, int y) const
