@@ -426,13 +426,21 @@ void ListViewModel::setSelected(int r, bool selected)
     if (!validRow(r) || m_rows[size_t(r)].selected == selected)
         return;
     if (selected && !m_multiSelect && m_selectedCount > 0) {
-        for (ListRow &row : m_rows) {
-            if (row.selected) {
-                row.selected = false;
-                --m_selectedCount;
+        // The row selected last is usually the one to clear; a stale guess falls back to a walk.
+        if (m_selectedCount == 1 && validRow(m_lastSelected) && m_rows[size_t(m_lastSelected)].selected) {
+            m_rows[size_t(m_lastSelected)].selected = false;
+            --m_selectedCount;
+        } else {
+            for (ListRow &row : m_rows) {
+                if (row.selected) {
+                    row.selected = false;
+                    --m_selectedCount;
+                }
             }
         }
     }
+    if (selected)
+        m_lastSelected = r;
     m_rows[size_t(r)].selected = selected;
     m_selectedCount += selected ? 1 : -1;
     if (r >= m_published)

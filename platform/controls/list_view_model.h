@@ -142,6 +142,7 @@ private:
     bool m_pendingSelected = false;
     bool m_sortDirty = false;
     int m_selectedCount = 0;
+    int m_lastSelected = -1; // a guess, checked before use
     std::vector<QString> m_columns;
     QPointer<ImageList> m_images;
     bool m_labelEditable = true;
