@@ -1,0 +1,336 @@
+#include "platform/controls/list_view.h"
+
+#include "platform/controls/label_edit.h"
+#include "platform/controls/vb_input.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+// --- column headers -------------------------------------------------------------------
+
+bool ColumnHeader::isNull() const
+{
+    return !m_view || m_index < 1 || m_index > m_view->listModel()->columnHeaderCount();
+}
+
+QString ColumnHeader::Text() const
+{
+    return isNull() ? QString() : m_view->listModel()->columnCaption(m_index - 1);
+}
+
+void ColumnHeader::setText(const QString &caption)
+{
+    if (!isNull())
+        m_view->listModel()->setColumnCaption(m_index - 1, caption);
+}
+
+int ColumnHeader::Width() const
+{
+    return isNull() ? 0 : m_view->header()->sectionSize(m_index - 1);
+}
+
+void ColumnHeader::setWidth(int width)
+{
+    if (isNull())
+        return;
+    const int c = m_index - 1;
+    if (width == -1)
+        m_view->header()->resizeSection(c, m_view->sizeHintForColumn(c));
+    else if (width == -2)
+        m_view->resizeColumnToContents(c);
+    else if (width >= 0)
+        m_view->header()->resizeSection(c, width);
+}
+
+int ColumnHeaderCollection::Count() const
+{
+    return m_view->listModel()->columnHeaderCount();
+}
+
+ColumnHeader ColumnHeaderCollection::Add(const QString &caption, int width)
+{
+    const int c = m_view->listModel()->addColumn(caption);
+    ColumnHeader header(m_view, c + 1);
+    if (width >= 0)
+        header.setWidth(width);
+    return header;
+}
+
+ColumnHeader ColumnHeaderCollection::Item(int index) const
+{
+    if (index < 1 || index > Count())
+        return ColumnHeader();
+    return ColumnHeader(m_view, index);
+}
+
+QStringList ColumnHeaderCollection::Captions() const
+{
+    QStringList captions;
+    for (int c = 0; c < Count(); ++c)
+        captions.append(m_view->listModel()->columnCaption(c));
+    return captions;
+}
+
+bool ColumnHeaderCollection::Remove(int index)
+{
+    if (index < 1 || index > Count())
+        return false;
+    m_view->listModel()->removeColumn(index - 1);
+    return true;
+}
+
+void ColumnHeaderCollection::Clear()
+{
+    m_view->listModel()->clearColumns();
+}
+
+// --- the view -------------------------------------------------------------------------
+
+ListView::ListView(QWidget *parent) : QTreeView(parent), m_model(new ListViewModel(this))
+{
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true); // keeps 100,000 rows cheap to lay out
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    setDragEnabled(true);
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(false);
+    setItemDelegate(new LabelEditDelegate([this](const QModelIndex &i, const QString &t) { commitLabel(i, t); }, this));
+    setLabelEdit(lvwAutomatic);
+
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { emit columnClick(section + 1); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListView::onViewSelectionChanged);
+    connect(m_model, &ListViewModel::selectionFlagsChanged, this, &ListView::scheduleSync);
+    connect(m_model, &ListViewModel::ensureVisibleRequested, this,
+            [this](int r) { scrollTo(m_model->index(r, 0)); });
+    // A reorder would make the selection model move one range per selected run; drop the
+    // view's ranges first and rebuild them from the flags, which move with their rows.
+    connect(m_model, &ListViewModel::aboutToReorder, this, [this] {
+        const QModelIndex cur = currentIndex();
+        m_savedCurrent = cur.isValid() ? m_model->anchor(cur.row()) : nullptr;
+        m_savedScroll = verticalScrollBar()->value();
+        m_syncing = true;
+        selectionModel()->clearSelection();
+        m_syncing = false;
+        m_selectionDirty = true;
+    });
+    connect(m_model, &ListViewModel::reordered, this, [this] {
+        if (!currentIndex().isValid() && m_savedCurrent && m_savedCurrent->model) {
+            selectionModel()->setCurrentIndex(m_model->index(m_savedCurrent->row, 0), QItemSelectionModel::NoUpdate);
+            executeDelayedItemsLayout();
+            verticalScrollBar()->setValue(m_savedScroll);
+        }
+        m_savedCurrent.reset();
+        syncSelection();
+    });
+}
+
+ListView::~ListView() = default;
+
+void ListView::setMultiSelect(bool on)
+{
+    m_model->setMultiSelect(on);
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListView::setLabelEdit(LabelEditMode mode)
+{
+    m_labelEdit = mode;
+    setEditTriggers(mode == lvwAutomatic ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                         : QAbstractItemView::NoEditTriggers);
+}
+
+ListItem ListView::SelectedItem() const
+{
+    m_model->settle();
+    const QModelIndex cur = currentIndex();
+    int r = -1;
+    if (cur.isValid() && m_model->validRow(cur.row()) && m_model->row(cur.row()).selected)
+        r = cur.row();
+    else
+        r = m_model->firstSelected();
+    return r < 0 ? ListItem() : ListItem(m_model->anchor(r));
+}
+
+void ListView::setSelectedItem(const ListItem &item)
+{
+    if (item.isNull()) {
+        m_model->setAllSelected(false);
+        return;
+    }
+    item.Index(); // settles the list
+    ListItem it = item;
+    it.setSelected(true);
+    syncSelection();
+    selectionModel()->setCurrentIndex(m_model->index(it.Index() - 1, 0), QItemSelectionModel::NoUpdate);
+}
+
+void ListView::StartLabelEdit()
+{
+    const ListItem item = SelectedItem();
+    if (item.isNull())
+        return;
+    const QModelIndex i = m_model->index(item.Index() - 1, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    edit(i, QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+ListItem ListView::HitTest(int x, int y) const
+{
+    m_model->settle();
+    const QModelIndex i = indexAt(viewport()->mapFrom(this, QPoint(x, y)));
+    return i.isValid() ? ListItem(m_model->anchor(i.row())) : ListItem();
+}
+
+// --- selection in step ----------------------------------------------------------------
+
+void ListView::scheduleSync()
+{
+    m_selectionDirty = true;
+    if (m_syncScheduled)
+        return;
+    m_syncScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncScheduled = false;
+            syncSelection();
+        },
+        Qt::QueuedConnection);
+}
+
+void ListView::syncSelection()
+{
+    if (!m_selectionDirty)
+        return;
+    m_selectionDirty = false;
+    m_model->settle();
+    m_syncing = true;
+    // Clearing first keeps QItemSelectionModel away from comparing two long range lists.
+    selectionModel()->clearSelection();
+    QItemSelection selection;
+    if (m_model->selectedCount() > 0) {
+        const int n = m_model->rowCount();
+        const int lastColumn = m_model->columnCount() - 1;
+        for (int r = 0; r < n; ++r) {
+            if (!m_model->row(r).selected)
+                continue;
+            int end = r;
+            while (end + 1 < n && m_model->row(end + 1).selected)
+                ++end;
+            selection.append(QItemSelectionRange(m_model->index(r, 0), m_model->index(end, lastColumn)));
+            r = end;
+        }
+    }
+    if (!selection.isEmpty())
+        selectionModel()->select(selection, QItemSelectionModel::Select);
+    m_syncing = false;
+    viewport()->update();
+}
+
+void ListView::onViewSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (m_syncing)
+        return;
+    m_model->applyViewSelection(deselected, false);
+    m_model->applyViewSelection(selected, true);
+}
+
+// --- label editing --------------------------------------------------------------------
+
+bool ListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const QModelIndex first = index.siblingAtColumn(0);
+    if (!labelEditOpens(this, state() == QAbstractItemView::EditingState, first, trigger))
+        return QTreeView::edit(index, trigger, event);
+    bool cancel = false;
+    emit beforeLabelEdit(cancel);
+    if (cancel)
+        return false;
+    return QTreeView::edit(first, trigger, event);
+}
+
+void ListView::commitLabel(const QModelIndex &index, const QString &text)
+{
+    if (!index.isValid() || !m_model->validRow(index.row()))
+        return;
+    const auto anchor = m_model->anchor(index.row());
+    bool cancel = false;
+    QString newString = text;
+    emit afterLabelEdit(cancel, newString);
+    if (!cancel && anchor->model)
+        m_model->setText(anchor->row, newString);
+}
+
+// --- events ---------------------------------------------------------------------------
+
+bool ListView::viewportEvent(QEvent *event)
+{
+    if (m_selectionDirty)
+        syncSelection();
+    return QTreeView::viewportEvent(event);
+}
+
+void ListView::mousePressEvent(QMouseEvent *event)
+{
+    QTreeView::mousePressEvent(event);
+    const auto a = VbInput::mouseArgs(this, viewport(), event);
+    emit mouseDown(a.button, a.shift, a.x, a.y);
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex i = indexAt(event->position().toPoint());
+        if (i.isValid())
+            emit itemClick(ListItem(m_model->anchor(i.row())));
+    }
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    const auto a = VbInput::mouseArgs(this, viewport(), event);
+    emit mouseUp(a.button, a.shift, a.x, a.y);
+    if (event->button() == Qt::LeftButton)
+        emit click();
+}
+
+void ListView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+    const auto a = VbInput::mouseArgs(this, viewport(), event);
+    emit mouseMove(a.button, a.shift, a.x, a.y);
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit dblClick();
+}
+
+void ListView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_selectionDirty)
+        syncSelection();
+    int code = VbInput::keyCode(event->key());
+    if (code != 0) {
+        emit keyDown(code, VbInput::shift(event->modifiers()));
+        if (code == 0) { // the handler swallowed the key
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ListView::keyReleaseEvent(QKeyEvent *event)
+{
+    int code = VbInput::keyCode(event->key());
+    if (code != 0)
+        emit keyUp(code, VbInput::shift(event->modifiers()));
+    QTreeView::keyReleaseEvent(event);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// ListView: the report-view list of the windows, a QTreeView over one ListViewModel.
+//   lv->ColumnHeaders().Add("文件名", 200);  lv->ColumnHeaders().Item(1).setWidth(-2) // fit
+//   lv->ListItems().Add("key", "text", "icon").setSubItems(1, "12.000");
+//   lv->setSmallIcons(&imageList);  lv->setMultiSelect(true);
+//   lv->SelectedItem() (null when nothing is selected), setSelectedItem(item)
+//   one-shot sort: lv->setSortKey(2); lv->setSortOrder(Qt::DescendingOrder); lv->setSorted(true);
+//   lv->setSorted(false);  or simply lv->SortBy(2, Qt::DescendingOrder)
+//   lv->HitTest(x, y) (pixels of the control) -> ListItem or null
+//   label editing of column 0: setLabelEdit(lvwAutomatic|lvwManual), StartLabelEdit(),
+//   signals beforeLabelEdit(bool &cancel), afterLabelEdit(bool &cancel, QString &newString)
+// Events are signals with VB arguments (buttons, shift and key codes as in VbInput):
+//   itemClick(ListItem), click(), dblClick(), keyDown(int &keyCode, int shift), keyUp(...),
+//   mouseDown/mouseUp/mouseMove(button, shift, x, y), columnClick(int column /*1-based*/).
+// Selected flags live in the model; the view's selection follows them (and the other way).
+#include "platform/controls/list_items.h"
+
+#include <QTreeView>
+
+class ImageList;
+class ListView;
+
+class ColumnHeader {
+public:
+    ColumnHeader() = default;
+    ColumnHeader(ListView *view, int index) : m_view(view), m_index(index) {}
+    bool isNull() const;
+    int Index() const { return m_index; }            // 1-based
+    int SubItemIndex() const { return m_index - 1; } // 0 = Text
+    QString Text() const;
+    void setText(const QString &caption);
+    int Width() const; // pixels
+    // Pixels; -1 fits the contents, -2 fits the contents and the caption.
+    void setWidth(int width);
+
+private:
+    ListView *m_view = nullptr;
+    int m_index = 0;
+};
+
+class ColumnHeaderCollection {
+public:
+    explicit ColumnHeaderCollection(ListView *view) : m_view(view) {}
+    int Count() const;
+    ColumnHeader Add(const QString &caption, int width = -1);
+    ColumnHeader Item(int index) const;
+    ColumnHeader operator()(int index) const { return Item(index); }
+    QStringList Captions() const;
+    bool Remove(int index);
+    void Clear();
+
+private:
+    ListView *m_view;
+};
+
+class ListView : public QTreeView {
+    Q_OBJECT
+public:
+    enum LabelEditMode { lvwAutomatic = 0, lvwManual = 1 };
+
+    explicit ListView(QWidget *parent = nullptr);
+    ~ListView() override;
+    using QTreeView::edit;
+
+    ListViewModel *listModel() const { return m_model; }
+    ListItemCollection ListItems() const { return ListItemCollection(m_model); }
+    ColumnHeaderCollection ColumnHeaders() { return ColumnHeaderCollection(this); }
+
+    ListItem SelectedItem() const;
+    void setSelectedItem(const ListItem &item);
+    bool MultiSelect() const { return m_model->multiSelect(); }
+    void setMultiSelect(bool on);
+
+    bool Sorted() const { return m_model->sorted(); }
+    void setSorted(bool on) { m_model->setSorted(on); }
+    int SortKey() const { return m_model->sortKey(); }
+    void setSortKey(int column) { m_model->setSortKey(column); }
+    Qt::SortOrder SortOrder() const { return m_model->sortOrder(); }
+    void setSortOrder(Qt::SortOrder order) { m_model->setSortOrder(order); }
+    void SortBy(int column, Qt::SortOrder order) { m_model->sort(column, order); }
+
+    LabelEditMode LabelEdit() const { return m_labelEdit; }
+    void setLabelEdit(LabelEditMode mode);
+    void StartLabelEdit();
+
+    ListItem HitTest(int x, int y) const;
+    ImageList *SmallIcons() const { return m_model->imageList(); }
+    void setSmallIcons(ImageList *images) { m_model->setImageList(images); }
+    // Brings the view's selection in step with the Selected flags now (it also happens by itself).
+    void syncSelection();
+
+signals:
+    void itemClick(const ListItem &item);
+    void click();
+    void dblClick();
+    void keyDown(int &keyCode, int shift);
+    void keyUp(int &keyCode, int shift);
+    void mouseDown(int button, int shift, int x, int y);
+    void mouseUp(int button, int shift, int x, int y);
+    void mouseMove(int button, int shift, int x, int y);
+    void columnClick(int column);
+    void beforeLabelEdit(bool &cancel);
+    void afterLabelEdit(bool &cancel, QString &newString);
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    friend class ColumnHeader;
+    friend class ColumnHeaderCollection;
+    void onViewSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void scheduleSync();
+    void commitLabel(const QModelIndex &index, const QString &text);
+
+    ListViewModel *m_model;
+    LabelEditMode m_labelEdit = lvwAutomatic;
+    bool m_syncing = false;
+    bool m_selectionDirty = false;
+    bool m_syncScheduled = false;
+    std::shared_ptr<ListItemAnchor> m_savedCurrent;
+    int m_savedScroll = 0;
+};

@@ -1,0 +1,646 @@
+#include "platform/controls/list_view_model.h"
+
+#include "platform/controls/image_list.h"
+
+#include <algorithm>
+
+namespace {
+
+// Sub-items beyond this are refused: a stray index must not allocate a huge row.
+constexpr int kMaxSubItems = 1024;
+// Up to this many separate runs a bulk removal tells views run by run; beyond, it resets.
+constexpr int kFewRuns = 8;
+
+const QString &emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+} // namespace
+
+ListViewModel::ListViewModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+ListViewModel::~ListViewModel()
+{
+    for (ListRow &r : m_rows)
+        dropRow(r);
+}
+
+int ListViewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_published;
+}
+
+int ListViewModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(1, int(m_columns.size()));
+}
+
+QVariant ListViewModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_published)
+        return QVariant();
+    const ListRow &r = m_rows[size_t(index.row())];
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return c == 0 ? r.text : subItem(index.row(), c);
+    case Qt::DecorationRole:
+        if (c == 0 && m_images && !r.smallIcon.isEmpty())
+            return m_images->icon(r.smallIcon);
+        return QVariant();
+    case Qt::ForegroundRole:
+        if (c == 0 && r.foreColor.isValid())
+            return r.foreColor;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return columnCaption(section);
+    return QVariant();
+}
+
+Qt::ItemFlags ListViewModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+    if (index.column() == 0 && m_labelEditable)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ListViewModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= m_published || index.column() != 0 || role != Qt::EditRole)
+        return false;
+    setText(index.row(), value.toString());
+    return true;
+}
+
+// --- adding -------------------------------------------------------------------------
+
+int ListViewModel::addRow(int r, const QString &key, const QString &text, const QString &smallIcon)
+{
+    if (containsKey(key))
+        return -1;
+    ListRow row;
+    row.key = key;
+    row.text = text;
+    row.smallIcon = smallIcon;
+    if (r >= count()) {
+        r = count();
+        m_rows.push_back(std::move(row));
+        schedulePublish();
+        if (m_sorted)
+            m_sortDirty = true;
+    } else {
+        publish();
+        beginInsertRows(QModelIndex(), r, r);
+        m_rows.insert(m_rows.begin() + r, std::move(row));
+        ++m_published;
+        renumberFrom(r + 1);
+        endInsertRows();
+        if (m_sorted) {
+            m_sortDirty = true;
+            schedulePublish();
+        }
+    }
+    if (!key.isEmpty())
+        m_byKey.insert(key, r);
+    return r;
+}
+
+int ListViewModel::append(const QString &key, const QString &text, const QString &smallIcon)
+{
+    return addRow(count(), key, text, smallIcon);
+}
+
+int ListViewModel::insert(int r, const QString &key, const QString &text, const QString &smallIcon)
+{
+    if (r < 0 || r > count())
+        return -1;
+    return addRow(r, key, text, smallIcon);
+}
+
+int ListViewModel::appendMany(const std::vector<NewListItem> &items)
+{
+    m_rows.reserve(m_rows.size() + items.size());
+    int added = 0;
+    for (const NewListItem &item : items) {
+        const int r = append(item.key, item.text, item.smallIcon);
+        if (r < 0)
+            continue;
+        ListRow &row = m_rows[size_t(r)];
+        row.subItems = item.subItems;
+        if (row.subItems.size() > kMaxSubItems)
+            row.subItems.resize(kMaxSubItems);
+        row.tag = item.tag;
+        ++added;
+    }
+    return added;
+}
+
+void ListViewModel::schedulePublish()
+{
+    if (m_publishScheduled)
+        return;
+    m_publishScheduled = true;
+    QMetaObject::invokeMethod(this, [this] { settle(); }, Qt::QueuedConnection);
+}
+
+void ListViewModel::publish()
+{
+    m_publishScheduled = false;
+    if (m_published < count()) {
+        beginInsertRows(QModelIndex(), m_published, count() - 1);
+        m_published = count();
+        endInsertRows();
+    }
+    if (m_pendingSelected) {
+        m_pendingSelected = false;
+        emit selectionFlagsChanged();
+    }
+}
+
+void ListViewModel::settle()
+{
+    publish();
+    if (m_sorted && m_sortDirty)
+        sortNow();
+}
+
+// --- looking up -----------------------------------------------------------------------
+
+int ListViewModel::rowOfKey(const QString &key) const
+{
+    if (key.isEmpty())
+        return -1;
+    auto it = m_byKey.constFind(key);
+    if (it == m_byKey.constEnd())
+        return -1;
+    const int r = it.value();
+    // Keys are unique, so a row holding this key is the row.
+    if (r < m_hashStaleFrom || (r < count() && m_rows[size_t(r)].key == key))
+        return r;
+    for (int i = m_hashStaleFrom; i < count(); ++i) {
+        const QString &k = m_rows[size_t(i)].key;
+        if (!k.isEmpty())
+            m_byKey[k] = i;
+    }
+    m_hashStaleFrom = INT_MAX;
+    return m_byKey.value(key, -1);
+}
+
+std::shared_ptr<ListItemAnchor> ListViewModel::anchor(int r)
+{
+    if (!validRow(r))
+        return {};
+    ListRow &row = m_rows[size_t(r)];
+    if (!row.anchor)
+        row.anchor = std::make_shared<ListItemAnchor>(ListItemAnchor{this, r});
+    return row.anchor;
+}
+
+int ListViewModel::firstSelected() const
+{
+    if (m_selectedCount == 0)
+        return -1;
+    for (int i = 0; i < count(); ++i) {
+        if (m_rows[size_t(i)].selected)
+            return i;
+    }
+    return -1;
+}
+
+// --- removing -------------------------------------------------------------------------
+
+void ListViewModel::renumberFrom(int r)
+{
+    for (int i = r; i < count(); ++i) {
+        if (auto &a = m_rows[size_t(i)].anchor)
+            a->row = i;
+    }
+    m_hashStaleFrom = std::min(m_hashStaleFrom, r);
+}
+
+void ListViewModel::dropRow(ListRow &row)
+{
+    if (!row.key.isEmpty())
+        m_byKey.remove(row.key);
+    if (row.selected)
+        --m_selectedCount;
+    if (row.anchor) {
+        row.anchor->model = nullptr;
+        row.anchor->row = -1;
+        row.anchor.reset();
+    }
+}
+
+void ListViewModel::removeAt(int r)
+{
+    if (!validRow(r))
+        return;
+    publish();
+    beginRemoveRows(QModelIndex(), r, r);
+    dropRow(m_rows[size_t(r)]);
+    m_rows.erase(m_rows.begin() + r);
+    --m_published;
+    renumberFrom(r);
+    endRemoveRows();
+}
+
+int ListViewModel::removeRows(std::vector<int> rows)
+{
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return !validRow(r); }), rows.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
+        return 0;
+    publish();
+    int runs = 1;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i] != rows[i - 1] + 1)
+            ++runs;
+    }
+    if (runs <= kFewRuns) {
+        // A few blocks: tell the views block by block, from the bottom so rows above stay put.
+        size_t end = rows.size();
+        while (end > 0) {
+            size_t begin = end - 1;
+            while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+                --begin;
+            const int first = rows[begin];
+            const int last = rows[end - 1];
+            beginRemoveRows(QModelIndex(), first, last);
+            for (int r = first; r <= last; ++r)
+                dropRow(m_rows[size_t(r)]);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+            m_published -= last - first + 1;
+            endRemoveRows();
+            end = begin;
+        }
+    } else {
+        // Scattered rows: one pass over the list instead of one shift per row.
+        emit aboutToReorder();
+        beginResetModel();
+        size_t next = 0;
+        size_t out = size_t(rows.front());
+        for (size_t i = out; i < m_rows.size(); ++i) {
+            if (next < rows.size() && int(i) == rows[next]) {
+                dropRow(m_rows[i]);
+                ++next;
+                continue;
+            }
+            if (out != i)
+                m_rows[out] = std::move(m_rows[i]);
+            ++out;
+        }
+        m_rows.resize(out);
+        m_published = count();
+        renumberFrom(rows.front());
+        endResetModel();
+        emit reordered();
+        return int(rows.size());
+    }
+    renumberFrom(rows.front());
+    return int(rows.size());
+}
+
+void ListViewModel::clear()
+{
+    emit aboutToReorder();
+    beginResetModel();
+    for (ListRow &r : m_rows)
+        dropRow(r);
+    m_rows.clear();
+    m_byKey.clear();
+    m_hashStaleFrom = INT_MAX;
+    m_published = 0;
+    m_selectedCount = 0;
+    m_pendingSelected = false;
+    m_sortDirty = false;
+    endResetModel();
+    emit reordered();
+}
+
+// --- changing cells -------------------------------------------------------------------
+
+void ListViewModel::rowChanged(int r, int column, int role)
+{
+    if (r < m_published) {
+        const QModelIndex i = index(r, column);
+        emit dataChanged(i, i, {role});
+    }
+}
+
+bool ListViewModel::setKey(int r, const QString &key)
+{
+    if (!validRow(r))
+        return false;
+    ListRow &row = m_rows[size_t(r)];
+    if (row.key == key)
+        return true;
+    if (containsKey(key))
+        return false;
+    if (!row.key.isEmpty())
+        m_byKey.remove(row.key);
+    row.key = key;
+    if (!key.isEmpty())
+        m_byKey.insert(key, r);
+    return true;
+}
+
+void ListViewModel::setText(int r, const QString &text)
+{
+    if (!validRow(r) || m_rows[size_t(r)].text == text)
+        return;
+    m_rows[size_t(r)].text = text;
+    rowChanged(r, 0, Qt::DisplayRole);
+    if (m_sorted && m_sortKey == 0) {
+        m_sortDirty = true;
+        schedulePublish();
+    }
+}
+
+QString ListViewModel::subItem(int r, int k) const
+{
+    if (!validRow(r) || k < 1)
+        return QString();
+    const QStringList &s = m_rows[size_t(r)].subItems;
+    return k <= s.size() ? s[k - 1] : QString();
+}
+
+void ListViewModel::setSubItem(int r, int k, const QString &text)
+{
+    if (!validRow(r) || k < 1 || k > kMaxSubItems)
+        return;
+    QStringList &s = m_rows[size_t(r)].subItems;
+    if (k > s.size()) {
+        if (text.isEmpty())
+            return;
+        s.resize(k);
+    }
+    if (s[k - 1] == text)
+        return;
+    s[k - 1] = text;
+    if (k < columnCount())
+        rowChanged(r, k, Qt::DisplayRole);
+    if (m_sorted && m_sortKey == k) {
+        m_sortDirty = true;
+        schedulePublish();
+    }
+}
+
+void ListViewModel::setTag(int r, const QVariant &tag)
+{
+    if (validRow(r))
+        m_rows[size_t(r)].tag = tag;
+}
+
+void ListViewModel::setSmallIcon(int r, const QString &key)
+{
+    if (!validRow(r) || m_rows[size_t(r)].smallIcon == key)
+        return;
+    m_rows[size_t(r)].smallIcon = key;
+    rowChanged(r, 0, Qt::DecorationRole);
+}
+
+void ListViewModel::setForeColor(int r, const QColor &color)
+{
+    if (!validRow(r) || m_rows[size_t(r)].foreColor == color)
+        return;
+    m_rows[size_t(r)].foreColor = color;
+    rowChanged(r, 0, Qt::ForegroundRole);
+}
+
+void ListViewModel::setSelected(int r, bool selected)
+{
+    if (!validRow(r) || m_rows[size_t(r)].selected == selected)
+        return;
+    if (selected && !m_multiSelect && m_selectedCount > 0) {
+        // The row selected last is usually the one to clear; a stale guess falls back to a walk.
+        if (m_selectedCount == 1 && validRow(m_lastSelected) && m_rows[size_t(m_lastSelected)].selected) {
+            m_rows[size_t(m_lastSelected)].selected = false;
+            --m_selectedCount;
+        } else {
+            for (ListRow &row : m_rows) {
+                if (row.selected) {
+                    row.selected = false;
+                    --m_selectedCount;
+                }
+            }
+        }
+    }
+    if (selected)
+        m_lastSelected = r;
+    m_rows[size_t(r)].selected = selected;
+    m_selectedCount += selected ? 1 : -1;
+    if (r >= m_published)
+        m_pendingSelected = true;
+    emit selectionFlagsChanged();
+}
+
+void ListViewModel::setAllSelected(bool selected)
+{
+    if (selected && !m_multiSelect) {
+        if (count() > 0)
+            setSelected(0, true);
+        return;
+    }
+    for (ListRow &row : m_rows)
+        row.selected = selected;
+    m_selectedCount = selected ? count() : 0;
+    emit selectionFlagsChanged();
+}
+
+void ListViewModel::applyViewSelection(const QItemSelection &selection, bool selected)
+{
+    for (const QItemSelectionRange &range : selection) {
+        for (int r = range.top(); r <= range.bottom() && r < count(); ++r) {
+            ListRow &row = m_rows[size_t(r)];
+            if (row.selected != selected) {
+                row.selected = selected;
+                m_selectedCount += selected ? 1 : -1;
+            }
+        }
+    }
+}
+
+void ListViewModel::setMultiSelect(bool on)
+{
+    m_multiSelect = on;
+    if (!on && m_selectedCount > 1) {
+        const int keep = firstSelected();
+        setAllSelected(false);
+        setSelected(keep, true);
+    }
+}
+
+void ListViewModel::requestEnsureVisible(int r)
+{
+    if (validRow(r))
+        emit ensureVisibleRequested(r);
+}
+
+// --- sorting --------------------------------------------------------------------------
+
+void ListViewModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortKey = std::max(0, column);
+    m_sortOrder = order;
+    publish();
+    sortNow();
+}
+
+void ListViewModel::setSorted(bool on)
+{
+    m_sorted = on;
+    if (on) {
+        publish();
+        sortNow();
+    }
+}
+
+void ListViewModel::setSortKey(int column)
+{
+    m_sortKey = std::max(0, column);
+    if (m_sorted) {
+        publish();
+        sortNow();
+    }
+}
+
+void ListViewModel::setSortOrder(Qt::SortOrder order)
+{
+    m_sortOrder = order;
+    if (m_sorted) {
+        publish();
+        sortNow();
+    }
+}
+
+void ListViewModel::sortNow()
+{
+    m_sortDirty = false;
+    const int n = count();
+    if (n < 2)
+        return;
+    emit aboutToReorder();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+
+    // Sort (text, old row) pairs: the texts stay where they are, only pointers move.
+    std::vector<std::pair<const QString *, int>> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const ListRow &r = m_rows[size_t(i)];
+        const QString *text = &emptyText();
+        if (m_sortKey == 0)
+            text = &r.text;
+        else if (m_sortKey <= r.subItems.size())
+            text = &r.subItems[m_sortKey - 1];
+        order[size_t(i)] = {text, i};
+    }
+    const auto less = [](const std::pair<const QString *, int> &a, const std::pair<const QString *, int> &b) {
+        return QString::compare(*a.first, *b.first, Qt::CaseInsensitive) < 0;
+    };
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(), [&less](const auto &a, const auto &b) { return less(b, a); });
+
+    std::vector<ListRow> rows;
+    rows.reserve(size_t(n));
+    std::vector<int> newRowOf(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        rows.push_back(std::move(m_rows[size_t(order[size_t(i)].second)]));
+        newRowOf[size_t(order[size_t(i)].second)] = i;
+    }
+    m_rows = std::move(rows);
+    renumberFrom(0);
+
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &i : from)
+        to.append(index(newRowOf[size_t(i.row())], i.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit reordered();
+}
+
+// --- columns --------------------------------------------------------------------------
+
+QString ListViewModel::columnCaption(int c) const
+{
+    return c >= 0 && c < int(m_columns.size()) ? m_columns[size_t(c)] : QString();
+}
+
+void ListViewModel::setColumnCaption(int c, const QString &caption)
+{
+    if (c < 0 || c >= int(m_columns.size()))
+        return;
+    m_columns[size_t(c)] = caption;
+    emit headerDataChanged(Qt::Horizontal, c, c);
+}
+
+int ListViewModel::addColumn(const QString &caption)
+{
+    const int c = int(m_columns.size());
+    if (c == 0) {
+        // The first header names the one column that is always there.
+        m_columns.push_back(caption);
+        emit headerDataChanged(Qt::Horizontal, 0, 0);
+        return 0;
+    }
+    beginInsertColumns(QModelIndex(), c, c);
+    m_columns.push_back(caption);
+    endInsertColumns();
+    return c;
+}
+
+void ListViewModel::removeColumn(int c)
+{
+    if (c < 0 || c >= int(m_columns.size()))
+        return;
+    if (m_columns.size() == 1) {
+        m_columns.clear();
+        emit headerDataChanged(Qt::Horizontal, 0, 0);
+        return;
+    }
+    beginRemoveColumns(QModelIndex(), c, c);
+    m_columns.erase(m_columns.begin() + c);
+    endRemoveColumns();
+}
+
+void ListViewModel::clearColumns()
+{
+    if (m_columns.size() > 1) {
+        beginRemoveColumns(QModelIndex(), 1, int(m_columns.size()) - 1);
+        m_columns.resize(1);
+        endRemoveColumns();
+    }
+    m_columns.clear();
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+void ListViewModel::setImageList(ImageList *images)
+{
+    if (m_images)
+        disconnect(m_images, nullptr, this, nullptr);
+    m_images = images;
+    if (images) {
+        connect(images, &ImageList::changed, this, [this] {
+            if (m_published > 0)
+                emit dataChanged(index(0, 0), index(m_published - 1, 0), {Qt::DecorationRole});
+        });
+    }
+    if (m_published > 0)
+        emit dataChanged(index(0, 0), index(m_published - 1, 0), {Qt::DecorationRole});
+}

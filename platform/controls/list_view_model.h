@@ -1,0 +1,153 @@
+#pragma once
+
+// ListViewModel: the one table model behind a ListView (report view).
+// Rows are plain structs in a std::vector, addressed 0-based here (ListItems adds the
+// 1-based face). Keys are unique (exact compare); a hash maps key -> row and is refreshed
+// lazily after removals and sorts. Rows appended in a burst are published to views with
+// one beginInsertRows when the event loop next runs or when anything needs the view in step
+// (settle()). Column 0 shows Text, column k shows SubItems(k).
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QItemSelection>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "platform/controls/image_list.h"
+class ListViewModel;
+
+// What a ListItem handle holds: where its row is now (row = -1 once removed).
+struct ListItemAnchor {
+    ListViewModel *model = nullptr;
+    int row = -1;
+};
+
+struct ListRow {
+    QString key;
+    QString text;
+    QString smallIcon;        // key in the list's small-icon ImageList
+    QVariant tag;
+    QStringList subItems;     // subItems[0] is SubItems(1)
+    QColor foreColor;         // invalid: the default text colour
+    bool selected = false;
+    std::shared_ptr<ListItemAnchor> anchor; // made when a handle first asks for the row
+};
+
+struct NewListItem {
+    QString key;
+    QString text;
+    QString smallIcon;
+    QStringList subItems;
+    QVariant tag;
+};
+
+class ListViewModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ListViewModel(QObject *parent = nullptr);
+    ~ListViewModel() override;
+
+    // Qt's side: only published rows are seen.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Rows, 0-based.
+    int count() const { return int(m_rows.size()); }
+    const ListRow &row(int r) const { return m_rows[size_t(r)]; }
+    bool validRow(int r) const { return r >= 0 && r < count(); }
+    // Adds a row; -1 when the key is taken (nothing is added). insert() takes 0..count().
+    int append(const QString &key, const QString &text, const QString &smallIcon = QString());
+    int insert(int r, const QString &key, const QString &text, const QString &smallIcon = QString());
+    // Appends many rows; rows whose key is taken (also earlier in the batch) are skipped.
+    int appendMany(const std::vector<NewListItem> &items);
+    int rowOfKey(const QString &key) const;
+    bool containsKey(const QString &key) const { return !key.isEmpty() && m_byKey.contains(key); }
+    void removeAt(int r);
+    // Removes the given rows (any order, repeats and invalid rows ignored); returns the count removed.
+    int removeRows(std::vector<int> rows);
+    void clear();
+
+    bool setKey(int r, const QString &key);
+    void setText(int r, const QString &text);
+    QString subItem(int r, int k) const;
+    void setSubItem(int r, int k, const QString &text);
+    void setTag(int r, const QVariant &tag);
+    void setSmallIcon(int r, const QString &key);
+    void setForeColor(int r, const QColor &color);
+    void setSelected(int r, bool selected);
+    void setAllSelected(bool selected);
+    int selectedCount() const { return m_selectedCount; }
+    int firstSelected() const;
+    std::shared_ptr<ListItemAnchor> anchor(int r);
+
+    // Sorting: column 0 = Text, k = SubItems(k); case-insensitive text order, stable.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool sorted() const { return m_sorted; }
+    void setSorted(bool on);
+    int sortKey() const { return m_sortKey; }
+    void setSortKey(int column);
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(Qt::SortOrder order);
+
+    // Column captions (widths belong to the view's header).
+    int columnHeaderCount() const { return int(m_columns.size()); }
+    QString columnCaption(int c) const;
+    void setColumnCaption(int c, const QString &caption);
+    int addColumn(const QString &caption); // 0-based column, appended
+    void removeColumn(int c);
+    void clearColumns();
+
+    void setImageList(ImageList *images);
+    ImageList *imageList() const { return m_images; }
+    void setLabelEditable(bool on) { m_labelEditable = on; }
+    bool multiSelect() const { return m_multiSelect; }
+    void setMultiSelect(bool on);
+
+    // Brings views in step: publishes appended rows and sorts a Sorted list.
+    void settle();
+    // Selection coming from the view (does not raise selectionFlagsChanged).
+    void applyViewSelection(const QItemSelection &selection, bool selected);
+    void requestEnsureVisible(int r);
+
+signals:
+    void selectionFlagsChanged();     // Selected flags changed by the program
+    void aboutToReorder();            // before a sort or a bulk removal
+    void reordered();                 // after it
+    void ensureVisibleRequested(int row);
+
+private:
+    int addRow(int r, const QString &key, const QString &text, const QString &smallIcon);
+    void publish();
+    void schedulePublish();
+    void renumberFrom(int r);
+    void dropRow(ListRow &row);
+    void rowChanged(int r, int column, int role);
+    void sortNow();
+
+    std::vector<ListRow> m_rows;
+    mutable QHash<QString, int> m_byKey;
+    mutable int m_hashStaleFrom = INT_MAX; // rows from here on may have moved since hashed
+    int m_published = 0;
+    bool m_publishScheduled = false;
+    bool m_pendingSelected = false;
+    bool m_sortDirty = false;
+    int m_selectedCount = 0;
+    int m_lastSelected = -1; // a guess, checked before use
+    std::vector<QString> m_columns;
+    QPointer<ImageList> m_images;
+    bool m_labelEditable = true;
+    bool m_multiSelect = false;
+    bool m_sorted = false;
+    int m_sortKey = 0;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+};
