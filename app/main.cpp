@@ -1,21 +1,78 @@
 #include "platform/runtime/app.h"
+#include "platform/runtime/forms.h"
+#include "shell/form_login.h"
+#include "shell/main_form.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QSessionManager>
+#include <QSocketNotifier>
 
 #include <clocale>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    // Only a write is safe here; the shutdown runs on the event loop.
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+// On SIGTERM or at the end of the desktop session the player saves what it must and ends.
+void endWithSession(QApplication &app)
+{
+    auto finish = [] {
+        if (MainForm *form = MainForm::instance())
+            form->shutdown(true);
+        QCoreApplication::quit();
+    };
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [finish] {
+            char c;
+            [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            finish();
+        });
+        struct sigaction sa {};
+        sa.sa_handler = onTerminate;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGHUP, &sa, nullptr);
+    }
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [finish](QSessionManager &) { finish(); });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::Title());
+    QApplication::setQuitOnLastWindowClosed(false);
     // libmpv refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MainForm"));
-    window.setWindowTitle(App::Title());
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    auto *login = new FormLogin;
+    login->setObjectName(QStringLiteral("FormLogin"));
+    if (login->Form_Load(QCoreApplication::arguments().mid(1)) == FormLogin::Role::Later) {
+        const bool sent = login->SendToFirstInstance();
+        delete login;
+        return sent ? 0 : 1;
+    }
+    Forms::Load(login);
+
+    auto *mainForm = new MainForm;
+    mainForm->show();
+    mainForm->Form_Load();
+    login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
+    endWithSession(app);
+    const int rc = app.exec();
+    delete mainForm;
+    return rc;
 }

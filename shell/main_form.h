@@ -1,0 +1,237 @@
+#pragma once
+
+// The main window. One class whose members belong to four subsystems: the frame, start-up,
+// exit and window menus are defined in shell/, the album tree, lists and database work in
+// library/main_form_library.cpp, engine choice, transport and auto-advance in
+// playback/main_form_playback.cpp, and the transfer slots in network/main_form_network.cpp.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class ImageControl;
+class ListView;
+class TreeView;
+class StatusBar;
+class ProgressBar;
+class ImageList;
+class SSTab;
+class ucSlider;
+class Node;
+class QLabel;
+class QSlider;
+
+class MainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainForm(QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    // The running main window, or nullptr.
+    static MainForm *instance();
+
+    // ---- Start-up and exit (shell) ----
+    void Form_Load();                 // the load sequence; run once by FormLogin
+    void 命令行播放(const QString &文件路径);
+    bool ExitFlag = false;
+    void menu退出_Click();
+    void menu退出Orvenda_Click();
+    void TimerExit_Timer();
+    // Runs the shutdown: from the exit timer, or at the end of the desktop session
+    // (sessionEnd: no compaction).
+    void shutdown(bool sessionEnd);
+    // The steps the shutdown ran, in order (read by tests).
+    QStringList exitSteps;
+    // The description of every failed load step, in order (read by tests).
+    QStringList loadFailures;
+    // Replaces a load step's body in tests (by step number 1..17) to make it fail.
+    std::function<void(int step)> loadStepHook;
+
+    // ---- Layout (shell) ----
+    void Form_Resize();
+    void 调整播放列表大小();
+    void Picture_Bar_MouseMove(int button, double x);
+    void Picture_Bar_MouseUp();
+    void positionProgressBar();
+    // Window size as the layout rules see it (twips, frame included).
+    int formWidthTwips() const;
+    int formHeightTwips() const;
+
+    // ---- Shared window state ----
+    bool 音乐进度条按下() const { return m_progressHeld; }
+    void set音乐进度条按下(bool held) { m_progressHeld = held; }
+    QObject *VolumeMixer = nullptr;
+    long SavedSpeakerVolume = 0;
+    long PlayIndex = 0;
+    QString PlayingKey;
+    bool StopFlag = false;
+    std::array<QString, 12> DownloadUrl{};
+    std::array<QString, 12> DownloadSavePath{};
+    std::array<long, 12> DownloadListIndex{};
+    long DownloadSlotCount = 0;
+    std::array<QString, 12> ProbeUrl{};
+    std::array<long, 12> ProbeListIndex{};
+    long ProbeSlotCount = 0;
+    long AlbumNodeIndex = 0;
+    bool ListDragActive = false;
+
+    // ---- Controls ----
+    QWidget *Client = nullptr;
+    ImageControl *Picture_Left = nullptr;
+    ImageControl *Picture_right = nullptr;
+    ImageControl *Picture_Bar = nullptr;
+    QWidget *PictureCback = nullptr;
+    TreeView *TreeView1 = nullptr;
+    SSTab *SSTab1 = nullptr;
+    ListView *ListView1 = nullptr;
+    ListView *ListView2 = nullptr;
+    StatusBar *StatusBar1 = nullptr;
+    ProgressBar *ProgressBar1 = nullptr;
+    ImageList *ImageList_TV = nullptr;
+    ImageList *iml16 = nullptr;
+    ImageList *ImageListPlay = nullptr;
+    ImageList *ImageListStop = nullptr;
+    ImageList *ImageListNext = nullptr;
+    ImageList *ImageListMute = nullptr;
+    ImageControl *Image1 = nullptr;  // play/pause
+    ImageControl *Image2 = nullptr;
+    ImageControl *Image3 = nullptr;  // previous
+    ImageControl *Image4 = nullptr;  // next
+    ImageControl *Image5 = nullptr;  // stop
+    ImageControl *Image6 = nullptr;  // mute
+    ImageControl *Image7 = nullptr;
+    ImageControl *Image8 = nullptr;
+    ImageControl *Image9 = nullptr;
+    ImageControl *Image10 = nullptr;
+    ImageControl *Image11 = nullptr; // add menu
+    QLabel *LabelFileName = nullptr;
+    ucSlider *ucSliderProgress = nullptr;
+    QSlider *vsVolume = nullptr;
+    QSlider *Slider_VL = nullptr;
+    QSlider *Slider_VR = nullptr;
+    QLabel *LabelVL = nullptr;
+    QLabel *LabelVR = nullptr;
+    QTimer Timer1;
+    QTimer Timer_DownLoad;
+    QTimer Timer_Test;
+    QTimer TimerExit;
+    QSystemTrayIcon *TrayIcon = nullptr;
+    // The hidden file list's pattern (the disc commands set their own).
+    QString File1Pattern;
+
+    // ---- Menus (captions as the user sees them) ----
+    QMenu *menu网络搜索 = nullptr;
+    QAction *menu搜索TopMp3 = nullptr, *menu搜索歌词 = nullptr, *menu退出 = nullptr;
+    QMenu *menu专集列表 = nullptr;
+    QAction *menu添加专集 = nullptr, *menu删除专集 = nullptr, *menu重命名 = nullptr, *menu查找2 = nullptr;
+    QMenu *menu文件列表 = nullptr;
+    QMenu *menu加入 = nullptr;
+    QAction *menu加入网址 = nullptr, *menu加入文件 = nullptr, *menu从剪贴板添加文件 = nullptr, *menu搜索文件 = nullptr;
+    QMenu *menu播放工具 = nullptr;
+    QAction *menu自动播放l1 = nullptr, *menu用WindowsMedia播放 = nullptr, *menu用RealOne播放 = nullptr,
+            *menu用QuickTime播放 = nullptr, *menu用DVD播放 = nullptr;
+    QMenu *menu选中 = nullptr;
+    QAction *menu选中全部红色项 = nullptr, *menu选中全部 = nullptr, *menu选中指定类型文件 = nullptr;
+    QMenu *menu清除 = nullptr;
+    QAction *menu清除选中项 = nullptr, *menu清除不存在的磁盘文件项 = nullptr, *menu清除所有网络文件 = nullptr,
+            *menu清空播放列表 = nullptr;
+    QMenu *menu删除 = nullptr;
+    QAction *menu彻底删除 = nullptr, *menu删除到回收站 = nullptr;
+    QMenu *menu复制移动 = nullptr;
+    QAction *menu复制文件到 = nullptr, *menu复制网址 = nullptr, *menu移动文件到 = nullptr;
+    QMenu *menu导入导出 = nullptr;
+    QAction *menu导入网址列表l2 = nullptr, *menu导出网址列表l2 = nullptr;
+    QMenu *menu查找 = nullptr;
+    QAction *menu在当前专辑中查找 = nullptr, *menu在所有专辑中查找 = nullptr;
+    QAction *menu标明疑似相同文件 = nullptr;
+    QMenu *menu音乐文件信息 = nullptr;
+    QAction *menu显示音乐文件信息 = nullptr, *menu显示MP3和WMA文件信息 = nullptr;
+    QAction *menu自动列宽显示 = nullptr, *menu打开文件所在文件夹 = nullptr;
+    QMenu *menu探测 = nullptr;
+    QAction *menu探测当前网络文件大小 = nullptr, *menu停止探测 = nullptr, *menu探测所有网络文件大小 = nullptr,
+            *menu停止探测所有文件 = nullptr;
+    QMenu *menu下载0 = nullptr;
+    QAction *menu下载 = nullptr, *menu停止下载指定文件 = nullptr, *menu下载所有网络文件 = nullptr,
+            *menu停止下载所有文件 = nullptr;
+    QMenu *menu设置 = nullptr;
+    QAction *menu文件类型管理 = nullptr, *menu设置文件关联 = nullptr, *menu标题栏颜色 = nullptr,
+            *menu隐藏不含图像的播放窗口 = nullptr;
+    std::array<QAction *, 5> menu播放方式{}; // elements 1 to 4
+    QMenu *menu文件 = nullptr;
+    QAction *menu播放所有光盘的VCD = nullptr, *menu播放所有光盘的MP3 = nullptr, *menu播放所有光盘的CD = nullptr,
+            *menu播放DVD光盘 = nullptr;
+    QMenu *menu播放控制 = nullptr;
+    QAction *menu显示播放界面 = nullptr, *menu播放上一首 = nullptr, *menu播放 = nullptr, *menu播放下一首 = nullptr,
+            *menu停止播放所有文件 = nullptr, *menu退出Orvenda = nullptr;
+    QMenu *menu帮助 = nullptr;
+    QAction *menu关于 = nullptr, *menu使用说明 = nullptr, *menu查看最新版本 = nullptr, *menu软件作者网站 = nullptr,
+            *menu作者的其他软件 = nullptr, *menu给作者提建议 = nullptr, *menu定制软件 = nullptr;
+    QMenu *menu播放LV2 = nullptr;
+    QAction *menu自动选择模块播放2 = nullptr, *menu用WindowsMedia模块播放LV2 = nullptr,
+            *menu用Real模块播放LV2 = nullptr, *menu用QuickTime模块播放LV2 = nullptr, *menu清空列表LV2 = nullptr;
+
+    // ---- Menus that open windows and pages (shell) ----
+    void menu显示播放界面_Click();
+    void openMakerPage(const QString &settingKey);
+    void menu给作者提建议_Click();
+    // The feedback mail link (built separately so it can be checked).
+    static QString feedbackMailLink(const QString &to, const QString &cc, const QString &bcc);
+
+    // ---- Tray (shell) ----
+    void trayActivated(int reason);
+
+    // ---- Library (library/main_form_library.cpp) ----
+    void InitListIcons();
+    void 加载TV列表();
+    void 保存TV列表();
+    void 清空第一个专辑();
+    // Compacts the media database without messages (the last step of the exit).
+    void compactDatabaseAtExit();
+    // Sets DbPath to the database of the program data folder.
+    void setDatabasePath();
+    void TreeView1_NodeClick(const Node &node);
+    void 加载数据库专辑到LV列表(const QString &专辑名);
+    // The file-count panel: "文件数：" and the number of rows of the play list.
+    void updateFileCountPanel();
+    // Whether the album tree was read from the database (else exit leaves the tables alone).
+    bool albumTreeFromDatabase = false;
+
+    // ---- Playback (playback/main_form_playback.cpp) ----
+    void 自动选择播放器播放(QString &文件或网址);
+    void 开始播放();
+    void 音量显示();
+    void Image6_Click();
+    void 卸载所有窗口();
+    void Timer1_Timer();
+
+    // ---- Network (network/main_form_network.cpp) ----
+    bool 判断是否有文件在下载中();
+    bool 判断是否有文件在TEST中();
+    bool TransferBusyGuard() { return 判断是否有文件在下载中() || 判断是否有文件在TEST中(); }
+    void menu停止下载所有文件_Click();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildTransportPanel();
+    void connectShellHandlers();
+    void connectPageMenus();
+    void runLoadStep(int step, const std::function<void()> &body);
+    void recordExitStep(const QString &name, const std::function<void()> &body);
+
+    bool m_progressHeld = false;
+    QString m_databasePath;
+    bool m_shutdownDone = false;
+};
