@@ -55,11 +55,11 @@ bool PlimsorDesignerPlugin::isInitialized() const
     return m_initialized;
 }
 
-void PlimsorDesignerPlugin::initialize(QDesignerFormEditorInterface *)
+void PlimsorDesignerPlugin::initialize(QDesignerFormEditorInterface *core)
 {
-    // Only Designer calls this; QUiLoader in a running host does not.
+    // Designer hands in its form editor; a running host's loader has none.
     m_initialized = true;
-    m_inDesigner = true;
+    m_inDesigner = core != nullptr;
 }
 
 QString PlimsorDesignerPlugin::domXml() const

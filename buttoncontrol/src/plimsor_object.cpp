@@ -57,6 +57,13 @@ HRESULT convertArgument(const MemberDescription &member, const QMetaProperty &pr
         return S_OK;
     }
     const int type = prop.metaType().id();
+    if (member.putByReference) {
+        // Objects are passed as themselves; a text is no font.
+        if (value.metaType() != prop.metaType())
+            return DISP_E_TYPEMISMATCH;
+        *out = value;
+        return S_OK;
+    }
     if (type == QMetaType::Int || type == QMetaType::UInt) {
         bool ok = false;
         const qlonglong n = value.toLongLong(&ok);
