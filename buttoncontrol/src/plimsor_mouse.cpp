@@ -37,6 +37,21 @@ short shiftBits(Qt::KeyboardModifiers mods)
     return bits;
 }
 
+// A notification's arguments as the events carry them: buttons, shift keys, twips.
+struct MouseArgs {
+    short button;
+    short shift;
+    float x;
+    float y;
+};
+
+MouseArgs mouseArgs(const QMouseEvent *event, Qt::MouseButtons buttons)
+{
+    return MouseArgs{buttonBits(buttons), shiftBits(event->modifiers()),
+                     static_cast<float>(event->position().x() * kTwipsPerPixel),
+                     static_cast<float>(event->position().y() * kTwipsPerPixel)};
+}
+
 // Counts the control as handling while a handler (and the host's events in it) runs.
 // A host may delete the control in its handler: the count is then left alone.
 class Handling {
@@ -138,36 +153,28 @@ void Plimsor::UserControl_Click()
 
 void Plimsor::mousePressEvent(QMouseEvent *event)
 {
-    short button = buttonBits(event->button());
-    short shift = shiftBits(event->modifiers());
-    auto x = static_cast<float>(event->position().x() * kTwipsPerPixel);
-    auto y = static_cast<float>(event->position().y() * kTwipsPerPixel);
+    MouseArgs a = mouseArgs(event, event->button());
     if (event->button() == Qt::LeftButton)
         m_leftPressed = true;
-    UserControl_MouseDown(button, shift, x, y);
+    UserControl_MouseDown(a.button, a.shift, a.x, a.y);
 }
 
 void Plimsor::mouseMoveEvent(QMouseEvent *event)
 {
-    short button = buttonBits(event->buttons());
-    short shift = shiftBits(event->modifiers());
-    auto x = static_cast<float>(event->position().x() * kTwipsPerPixel);
-    auto y = static_cast<float>(event->position().y() * kTwipsPerPixel);
-    UserControl_MouseMove(button, shift, x, y);
+    // A move carries every button held.
+    MouseArgs a = mouseArgs(event, event->buttons());
+    UserControl_MouseMove(a.button, a.shift, a.x, a.y);
 }
 
 void Plimsor::mouseReleaseEvent(QMouseEvent *event)
 {
-    short button = buttonBits(event->button());
-    short shift = shiftBits(event->modifiers());
-    auto x = static_cast<float>(event->position().x() * kTwipsPerPixel);
-    auto y = static_cast<float>(event->position().y() * kTwipsPerPixel);
+    MouseArgs a = mouseArgs(event, event->button());
     // A click is a left press and release over the control.
     const bool clicked = event->button() == Qt::LeftButton && m_leftPressed && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         m_leftPressed = false;
     QPointer<Plimsor> self(this);
-    UserControl_MouseUp(button, shift, x, y);
+    UserControl_MouseUp(a.button, a.shift, a.x, a.y);
     if (self && clicked)
         UserControl_Click();
 }
