@@ -1,0 +1,30 @@
+#pragma once
+
+// Makes Plimsor known to Qt Designer (widget box, property editor) and to QUiLoader.
+#include <QObject>
+#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+class PlimsorDesignerPlugin : public QObject, public QDesignerCustomWidgetInterface {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QDesignerCustomWidgetInterface")
+    Q_INTERFACES(QDesignerCustomWidgetInterface)
+
+public:
+    explicit PlimsorDesignerPlugin(QObject *parent = nullptr);
+
+    QString name() const override;
+    QString group() const override;
+    QString toolTip() const override;
+    QString whatsThis() const override;
+    QString includeFile() const override;
+    QIcon icon() const override;
+    bool isContainer() const override;
+    QWidget *createWidget(QWidget *parent) override;
+    bool isInitialized() const override;
+    void initialize(QDesignerFormEditorInterface *core) override;
+    QString domXml() const override;
+
+private:
+    bool m_initialized = false;
+    bool m_inDesigner = false;
+};
