@@ -37,9 +37,10 @@
 //     RenameAlbum(conn, old, new, names)     records and album list together
 //     DeleteAlbum(conn, name, names)         records and album list together
 //   Entries, table 多媒体表 (id never reused, then 专辑名 文件名 文件路径网址 文件大小 文件类型):
-//     SelectAlbumEntries(conn, album)        -> records of the album in stored (id) order
-//     SearchEntriesByFileName(conn, text)    -> records whose 文件名 contains text, any letter
-//                                               case; "%" and "_" in text act as wildcards
+//     SelectAlbumEntries(conn, album[, visit]) records of the album in stored (id) order;
+//                                            the visitor form streams (use it for big albums)
+//     SearchEntriesByFileName(conn, text[, visit]) records whose 文件名 contains text, any
+//                                            letter case; "%" and "_" in text act as wildcards
 //     OpenEntryInsertCursor(conn) + InsertMediaRecord(cursor, record)
 //                                            sets record.id at once; one cursor serves one
 //                                            adding command and batches its inserts
@@ -59,6 +60,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -140,7 +142,12 @@ bool RenameAlbum(DbConnection &conn, const QString &oldName, const QString &newN
                  const QStringList &albumsInNodeOrder);
 bool DeleteAlbum(DbConnection &conn, const QString &albumName, const QStringList &albumsInNodeOrder);
 
+// The record walks: visit gets each record in turn (the same object, refilled) and returns
+// false to stop. They give false when a statement failed. The vector forms copy every record.
+using RecordVisitor = std::function<bool(const MediaRecord &)>;
+bool SelectAlbumEntries(DbConnection &conn, const QString &albumName, const RecordVisitor &visit);
 std::vector<MediaRecord> SelectAlbumEntries(DbConnection &conn, const QString &albumName);
+bool SearchEntriesByFileName(DbConnection &conn, const QString &text, const RecordVisitor &visit);
 std::vector<MediaRecord> SearchEntriesByFileName(DbConnection &conn, const QString &text);
 
 // Takes new records. Inserts are committed in batches (and when the cursor is closed or

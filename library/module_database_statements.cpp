@@ -24,29 +24,46 @@ qint64 nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::vector<MediaRecord> readRecords(Sql::Statement &select)
+// Walks the rows into one record reused for each, so a long album costs no growing copy.
+bool visitRecords(Sql::Statement &select, const RecordVisitor &visit)
 {
-    std::vector<MediaRecord> records;
-    while (select.next()) {
-        MediaRecord r;
+    MediaRecord r;
+    Sql::Statement::Result step;
+    while ((step = select.step()) == Sql::Statement::Result::Row) {
         r.id = select.int64(0);
         r.专辑名 = select.text(1);
         r.文件名 = select.text(2);
         r.文件路径网址 = select.text(3);
         r.文件大小 = select.text(4);
         r.文件类型 = select.text(5);
-        records.push_back(std::move(r));
+        if (!visit(r))
+            return true;
     }
-    return records;
+    return step == Sql::Statement::Result::Done;
 }
 
-std::vector<MediaRecord> selectEntries(DbConnection &conn, const char *condition, const QString &value)
+bool visitEntries(DbConnection &conn, const char *condition, const QString &value, const RecordVisitor &visit)
 {
     const QByteArray sql = QByteArray("SELECT ") + kEntryColumns + " FROM 多媒体表 WHERE " + condition + " ORDER BY id";
     Sql::Statement select(conn.sql(), sql.constData());
     select.bind(1, value);
-    return readRecords(select);
+    return visitRecords(select, visit);
 }
+
+std::vector<MediaRecord> collect(const std::function<bool(const RecordVisitor &)> &walk)
+{
+    std::vector<MediaRecord> records;
+    walk([&records](const MediaRecord &r) {
+        records.push_back(r);
+        return true;
+    });
+    return records;
+}
+
+constexpr char kAlbumCondition[] = "专辑名 = ?1";
+// Both sides folded, so letter case is ignored beyond ASCII too; the user's "%" and "_"
+// stay wildcards, but the text is still a bound value.
+constexpr char kSearchCondition[] = "quorbel_fold(文件名) LIKE '%' || quorbel_fold(?1) || '%'";
 
 // Runs one changing statement whose values are bound by the caller's binder.
 template<typename Binder>
@@ -124,16 +141,24 @@ bool DeleteAlbum(DbConnection &conn, const QString &albumName, const QStringList
         && RewriteAlbumTable(conn, albumsInNodeOrder) && transaction.commit();
 }
 
+bool SelectAlbumEntries(DbConnection &conn, const QString &albumName, const RecordVisitor &visit)
+{
+    return visitEntries(conn, kAlbumCondition, albumName, visit);
+}
+
 std::vector<MediaRecord> SelectAlbumEntries(DbConnection &conn, const QString &albumName)
 {
-    return selectEntries(conn, "专辑名 = ?1", albumName);
+    return collect([&](const RecordVisitor &visit) { return SelectAlbumEntries(conn, albumName, visit); });
+}
+
+bool SearchEntriesByFileName(DbConnection &conn, const QString &text, const RecordVisitor &visit)
+{
+    return visitEntries(conn, kSearchCondition, text, visit);
 }
 
 std::vector<MediaRecord> SearchEntriesByFileName(DbConnection &conn, const QString &text)
 {
-    // Both sides folded, so letter case is ignored beyond ASCII too; the user's "%" and
-    // "_" stay wildcards, but the text is still a bound value.
-    return selectEntries(conn, "quorbel_fold(文件名) LIKE '%' || quorbel_fold(?1) || '%'", text);
+    return collect([&](const RecordVisitor &visit) { return SearchEntriesByFileName(conn, text, visit); });
 }
 
 EntryInsertCursor::EntryInsertCursor(DbConnection &conn)
