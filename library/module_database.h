@@ -96,6 +96,7 @@ private:
     friend bool OpenDatabase(DbConnection &, const QString &, const QString &);
     friend void CloseDatabase(DbConnection &);
     friend class EntryInsertCursor;
+    friend class AlbumTableCursor;
     std::shared_ptr<Sql::Connection> m_connection;
     Sql::Connection m_closed;
 };
@@ -133,6 +134,7 @@ public:
     bool AddNew(const QString &albumName);
 
 private:
+    std::shared_ptr<Sql::Connection> m_connection; // outlives the statement
     std::unique_ptr<Sql::Statement> m_insert;
 };
 AlbumTableCursor OpenAlbumTableCursor(DbConnection &conn);

@@ -91,7 +91,8 @@ bool DeleteAllAlbums(DbConnection &conn)
 }
 
 AlbumTableCursor::AlbumTableCursor(DbConnection &conn)
-    : m_insert(std::make_unique<Sql::Statement>(
+    : m_connection(conn.m_connection)
+    , m_insert(std::make_unique<Sql::Statement>(
           conn.sql(), "INSERT INTO 专辑表 (序号, 专辑名) VALUES ((SELECT coalesce(max(序号), 0) + 1 FROM 专辑表), ?1)"))
 {
 }

@@ -167,6 +167,14 @@ TEST_F(DatabaseTest, OperationsLeaseOneConnectionBoundToTheFile)
     CloseDatabase(second);
     EXPECT_EQ(albumsAt(m_path), QStringList());
     EXPECT_EQ(albumsAt(other), QStringList{QStringLiteral("only there")});
+
+    // So is a changed DbPath.
+    SetDbPath(other);
+    ASSERT_TRUE(OpenDatabase(second));
+    EXPECT_EQ(SelectAlbumNames(second), QStringList{QStringLiteral("only there")});
+    SetDbPath(m_path);
+    ASSERT_TRUE(OpenDatabase(second));
+    EXPECT_TRUE(SelectAlbumNames(second).isEmpty());
 }
 
 TEST_F(DatabaseTest, CompactionKeepsKeyDataAndOrderAndReplacesTheFile)
