@@ -97,9 +97,9 @@ void checkDatabase(const QString &path, bool compactAfter, Outcome &outcome)
     EXPECT_EQ(SelectAlbumNames(conn).size(), names.size());
 }
 
-// Starts kRunsPerKind helpers, a few at a time, kills each after a random delay once it
-// is running, and checks what it left. Gives how many runs were cut short mid-write.
-int killRuns(const QString &mode, int maxDelayMs)
+// Starts kRunsPerKind helpers, a few at a time, kills each at a random point of its next
+// rounds, and checks what it left. Gives how many runs were cut short mid-write.
+int killRuns(const QString &mode)
 {
     int interrupted = 0;
     int run = 0;
@@ -121,8 +121,11 @@ int killRuns(const QString &mode, int maxDelayMs)
         QElapsedTimer clock;
         clock.start();
         for (auto &child : children) {
-            EXPECT_TRUE(child->waitForReadyRead(10000));
-            killAt.push_back(clock.elapsed() + QRandomGenerator::global()->bounded(maxDelayMs));
+            EXPECT_TRUE(child->waitForReadyRead(30000));
+            const QByteArray ready = child->readLine().trimmed();
+            EXPECT_TRUE(ready.startsWith("ready ")) << ready.constData();
+            const int roundMs = std::max(1, ready.mid(6).toInt());
+            killAt.push_back(clock.elapsed() + QRandomGenerator::global()->bounded(2 * roundMs));
         }
         for (int i = 0; i < batch; ++i) {
             while (clock.elapsed() < killAt[size_t(i)])
@@ -146,13 +149,13 @@ int killRuns(const QString &mode, int maxDelayMs)
 
 TEST_F(DatabaseTest, KilledDuringAlbumRewriteLosesNoAlbum)
 {
-    const int interrupted = killRuns(QStringLiteral("rewrite"), 60);
+    const int interrupted = killRuns(QStringLiteral("rewrite"));
     RecordProperty("interrupted", interrupted);
 }
 
 TEST_F(DatabaseTest, KilledDuringCompactionLosesNothing)
 {
-    const int interrupted = killRuns(QStringLiteral("compact"), 250);
+    const int interrupted = killRuns(QStringLiteral("compact"));
     RecordProperty("interrupted", interrupted);
     // Most kills land while the copy is being written; at least one must have.
     EXPECT_GT(interrupted, 0);

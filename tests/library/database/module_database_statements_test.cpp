@@ -236,7 +236,7 @@ TEST_F(DatabaseTest, InsertCursorCommitsInBatchesAndAtClose)
         ASSERT_TRUE(reader.open(m_path, DbPassword()));
         Sql::Statement count(reader, "SELECT count(*) FROM 多媒体表");
         ASSERT_TRUE(count.next());
-        EXPECT_GE(count.int64(0), 4000);
+        EXPECT_GE(count.int64(0), kCount - 2000);
         EXPECT_LT(count.int64(0), kCount + 1);
     }
     EXPECT_FALSE(conn.sql().inTransaction());
