@@ -155,6 +155,41 @@ bool sameContent(Sql::Connection &a, Sql::Connection &b)
     return true;
 }
 
+// Writes the compacted copy and renames it over the file; gives why it could not.
+// No message is shown from here: a message box lets events through, and an operation
+// started from one must not find the shared connection locked.
+QString compactInto(const QString &path, const QString &copy, const QString &password)
+{
+    SharedConnection &s = shared();
+    QMutexLocker lock(&s.mutex);
+    // An operation still open would go on writing into the replaced file.
+    if (s.inUse() && s.path == path)
+        return QStringLiteral("数据库正在使用");
+    s.drop();
+
+    QString error;
+    {
+        Sql::Connection source;
+        Sql::Connection check;
+        if (!source.open(path, password)) {
+            error = source.lastError();
+        } else if (!source.exportTo(copy, password)) {
+            error = source.lastError();
+        } else if (!check.open(copy, password)) {
+            error = check.lastError();
+        } else if (!sameContent(source, check)) {
+            error = QStringLiteral("the copy is incomplete");
+        }
+    }
+    // A live journal beside the file would be rolled back into the new one. Opening the
+    // source has already rolled back a crashed one; what may stay is an inert leftover.
+    if (error.isEmpty() && isLiveJournal(path + kJournalSuffix))
+        error = QStringLiteral("the database has an unfinished transaction");
+    if (error.isEmpty() && Sql::syncFile(copy, &error))
+        Sql::replaceFile(copy, path, &error);
+    return error;
+}
+
 // Seeds a newly set-up program data folder with an empty database.
 void seedFolder(const QString &folder)
 {
@@ -336,35 +371,7 @@ bool CompactDatabase(const QString &pathArg, bool showMessages, const QString &p
         return false;
     }
 
-    SharedConnection &s = shared();
-    QMutexLocker lock(&s.mutex);
-    // An operation still open would go on writing into the replaced file.
-    if (s.inUse() && s.path == path) {
-        showError(showMessages, failed + QStringLiteral("数据库正在使用"));
-        return false;
-    }
-    s.drop();
-
-    QString error;
-    {
-        Sql::Connection source;
-        Sql::Connection check;
-        if (!source.open(path, password)) {
-            error = source.lastError();
-        } else if (!source.exportTo(copy, password)) {
-            error = source.lastError();
-        } else if (!check.open(copy, password)) {
-            error = check.lastError();
-        } else if (!sameContent(source, check)) {
-            error = QStringLiteral("the copy is incomplete");
-        }
-    }
-    // A live journal beside the file would be rolled back into the new one. Opening the
-    // source has already rolled back a crashed one; what may stay is an inert leftover.
-    if (error.isEmpty() && isLiveJournal(path + kJournalSuffix))
-        error = QStringLiteral("the database has an unfinished transaction");
-    if (error.isEmpty() && Sql::syncFile(copy, &error))
-        Sql::replaceFile(copy, path, &error);
+    const QString error = compactInto(path, copy, password);
     if (!error.isEmpty()) {
         QFile::remove(copy);
         QFile::remove(copy + kJournalSuffix);
