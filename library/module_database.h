@@ -1,0 +1,189 @@
+#pragma once
+
+// ModuleDataBase: the media database music.dat (albums and their entries).
+//
+// The file
+//   DbPath()            the file's full path: what SetDbPath() set, else App::Path() + "/music.dat".
+//   SetDbPath(path)     set once at start-up; it also brings back a database left as
+//                       "music.datDDD" by an interrupted compaction (RestoreInterruptedCompaction).
+//   DbPassword()        the key of the file, a configuration value of the program (not a user
+//                       setting): $QUORBEL_DB_PASSWORD, else key "DbPassword" of section
+//                       [Database] in "database.ini" in the program data folder, else the
+//                       default. It only ever reaches sqlite3_key; never log or show it.
+//   The file is never created by the operations below. A newly set-up program data folder is
+//   seeded with an empty encrypted database holding both tables (App::addSeeder, registered
+//   when this module is linked; CreateEmptyDatabase does the work).
+//
+// One operation
+//   ModuleDataBase::DbConnection conn;
+//   if (ModuleDataBase::OpenDatabase(conn)) {        // "" path/password = DbPath/DbPassword
+//       auto rows = ModuleDataBase::SelectAlbumEntries(conn, CurrentAlbum);
+//       ...
+//   }
+//   ModuleDataBase::CloseDatabase(conn);              // the destructor closes as well
+//   OpenDatabase shows its own messages ("找不到数据库文件!", "连接数据库失败！",
+//   "连接数据库出错：" + description) through MsgBox and gives false; the operation then runs
+//   none of its statements (they all give false / empty on a closed connection). Behind the
+//   open-per-operation contract one process-wide connection is leased, so only the first
+//   operation pays the key derivation; an operation opened while another one on the same
+//   thread is still open (events let through) shares that connection.
+//
+// The statements (every value is bound; none of them opens or closes anything)
+//   Albums, table 专辑表 (序号 = position, 专辑名), read in position order:
+//     SelectAlbumNames(conn)                 -> names in stored order (Null reads "")
+//     DeleteAllAlbums(conn); OpenAlbumTableCursor(conn).AddNew(name)
+//                                            the raw steps; prefer the one-transaction forms:
+//     RewriteAlbumTable(conn, names)         the album list in node order (trimmed, blank skipped)
+//     RenameAlbum(conn, old, new, names)     records and album list together
+//     DeleteAlbum(conn, name, names)         records and album list together
+//   Entries, table 多媒体表 (id never reused, then 专辑名 文件名 文件路径网址 文件大小 文件类型):
+//     SelectAlbumEntries(conn, album[, visit]) records of the album in stored (id) order;
+//                                            the visitor form streams (use it for big albums)
+//     SearchEntriesByFileName(conn, text[, visit]) records whose 文件名 contains text, any
+//                                            letter case; "%" and "_" in text act as wildcards
+//     OpenEntryInsertCursor(conn) + InsertMediaRecord(cursor, record)
+//                                            sets record.id at once; one cursor serves one
+//                                            adding command and batches its inserts
+//     DeleteAlbumEntries(conn, album), RenameAlbumInEntries(conn, old, new)
+//     DeleteEntry(conn, id), MoveEntryToAlbum(conn, id, album),
+//     SetEntryNameAndPath(conn, id, name, path), SetEntryPathAndSize(conn, id, path, size)
+//   Names and paths are stored and compared exactly as given (letter case kept).
+//   Several statements that belong together go in one Sql::Transaction(conn.sql()).
+//
+// Compaction
+//   CompactDatabase(path, showMessages, password) writes an encrypted copy "music.datDDD" with
+//   the same key, flushes it and renames it over music.dat in one step; music.dat is never
+//   missing on the way. Call it at exit, when no operation is open.
+
+#include "platform/database/sql_connection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Sql {
+class Statement;
+class Transaction;
+} // namespace Sql
+
+namespace ModuleDataBase {
+
+inline constexpr char kDefaultPassword[] = "KestrelBanjo";
+
+QString DbPath();
+void SetDbPath(const QString &path);
+QString DbPassword();
+// The password configured for a given program data folder.
+QString DbPasswordFor(const QString &programFolder);
+
+// The connection of one operation.
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    bool isOpen() const;
+    // The engine connection; a closed one when the opening failed, so statements fail quietly.
+    Sql::Connection &sql();
+    QString lastError() const;
+
+private:
+    friend bool OpenDatabase(DbConnection &, const QString &, const QString &);
+    friend void CloseDatabase(DbConnection &);
+    friend class EntryInsertCursor;
+    friend class AlbumTableCursor;
+    std::shared_ptr<Sql::Connection> m_connection;
+    Sql::Connection m_closed;
+};
+
+bool OpenDatabase(DbConnection &conn, const QString &path = QString(), const QString &password = QString());
+void CloseDatabase(DbConnection &conn);
+bool CompactDatabase(const QString &path, bool showMessages, const QString &password);
+
+// A missing database file with its compaction copy beside it: the copy, when it opens with
+// the password and holds both tables, becomes the file again. Nothing is ever deleted.
+bool RestoreInterruptedCompaction(const QString &path, const QString &password = QString());
+// Writes a new empty encrypted database with both tables; never replaces an existing file.
+bool CreateEmptyDatabase(const QString &path, const QString &password);
+// Closes the idle shared connection (tests, before the file is replaced by other means).
+void ReleaseSharedConnection();
+
+// One record of 多媒体表.
+struct MediaRecord {
+    qint64 id = 0;
+    QString 专辑名;
+    QString 文件名;
+    QString 文件路径网址;
+    QString 文件大小;
+    QString 文件类型;
+};
+
+QStringList SelectAlbumNames(DbConnection &conn);
+bool DeleteAllAlbums(DbConnection &conn);
+
+// Appends albums after the last stored position.
+class AlbumTableCursor {
+public:
+    explicit AlbumTableCursor(DbConnection &conn);
+    ~AlbumTableCursor();
+    bool AddNew(const QString &albumName);
+
+private:
+    std::shared_ptr<Sql::Connection> m_connection; // outlives the statement
+    std::unique_ptr<Sql::Statement> m_insert;
+};
+AlbumTableCursor OpenAlbumTableCursor(DbConnection &conn);
+
+bool RewriteAlbumTable(DbConnection &conn, const QStringList &albumsInNodeOrder);
+bool RenameAlbum(DbConnection &conn, const QString &oldName, const QString &newName,
+                 const QStringList &albumsInNodeOrder);
+bool DeleteAlbum(DbConnection &conn, const QString &albumName, const QStringList &albumsInNodeOrder);
+
+// The record walks: visit gets each record in turn (the same object, refilled) and returns
+// false to stop. They give false when a statement failed. The vector forms copy every record.
+using RecordVisitor = std::function<bool(const MediaRecord &)>;
+bool SelectAlbumEntries(DbConnection &conn, const QString &albumName, const RecordVisitor &visit);
+std::vector<MediaRecord> SelectAlbumEntries(DbConnection &conn, const QString &albumName);
+bool SearchEntriesByFileName(DbConnection &conn, const QString &text, const RecordVisitor &visit);
+std::vector<MediaRecord> SearchEntriesByFileName(DbConnection &conn, const QString &text);
+
+// Takes new records. Inserts are committed in batches (and when the cursor is closed or
+// destroyed), so adding thousands of files does not pay one disk flush each.
+class EntryInsertCursor {
+public:
+    explicit EntryInsertCursor(DbConnection &conn);
+    ~EntryInsertCursor();
+    EntryInsertCursor(EntryInsertCursor &&) noexcept;
+    EntryInsertCursor &operator=(EntryInsertCursor &&) = delete;
+
+    bool isOpen() const;
+    // Stores the record (its id is ignored) and gives the new id, also set in record.id;
+    // 0 when it failed.
+    qint64 insert(MediaRecord &record);
+    // Commits what was inserted so far.
+    bool flush();
+    void close();
+
+private:
+    std::shared_ptr<Sql::Connection> m_connection;
+    std::unique_ptr<Sql::Statement> m_insert;
+    std::unique_ptr<Sql::Transaction> m_batch;
+    int m_pending = 0;
+    qint64 m_batchStartedMs = 0;
+};
+EntryInsertCursor OpenEntryInsertCursor(DbConnection &conn);
+qint64 InsertMediaRecord(EntryInsertCursor &cursor, MediaRecord &record);
+
+bool DeleteAlbumEntries(DbConnection &conn, const QString &albumName);
+bool RenameAlbumInEntries(DbConnection &conn, const QString &oldName, const QString &newName);
+bool DeleteEntry(DbConnection &conn, qint64 id);
+bool MoveEntryToAlbum(DbConnection &conn, qint64 id, const QString &albumName);
+bool SetEntryNameAndPath(DbConnection &conn, qint64 id, const QString &fileName, const QString &path);
+bool SetEntryPathAndSize(DbConnection &conn, qint64 id, const QString &path, const QString &size);
+
+} // namespace ModuleDataBase
