@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -161,13 +163,13 @@ TEST_F(UsrDirTest, ClickOnRemovableVolumeListsItAndRaisesNodeClick)
 {
     auto d = make();
     QTreeWidgetItem *usb = computer(*d)->child(2);
-    QSignalSpy nodeClicks(d.get(), &usrDir::nodeClick);
+    QList<QTreeWidgetItem *> nodeClicks;
+    QObject::connect(d.get(), &usrDir::nodeClick, [&](QTreeWidgetItem *node) { nodeClicks << node; });
     clickNode(*d, usb);
     EXPECT_EQ(childTexts(usb), QStringList{"Photos"});
-    ASSERT_EQ(nodeClicks.count(), 1);
-    EXPECT_EQ(nodeClicks.at(0).at(0).value<QTreeWidgetItem *>(), usb);
+    EXPECT_EQ(nodeClicks, QList<QTreeWidgetItem *>{usb});
     clickNode(*d, usb);  // it has children now: no second listing, no NodeClick
-    EXPECT_EQ(nodeClicks.count(), 1);
+    EXPECT_EQ(nodeClicks.size(), 1);
     EXPECT_EQ(usb->childCount(), 1);
 }
 
