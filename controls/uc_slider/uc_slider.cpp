@@ -35,6 +35,7 @@ ucSlider::ucSlider(QWidget *parent)
     , m_sliderIcon(DefaultThumb())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    applySizePolicy();
     ResetThumb();
 }
 
@@ -152,9 +153,30 @@ void ucSlider::setMin(int v)
     m_valueRange = static_cast<qint64>(m_max) - m_min;
 }
 
+void ucSlider::applySizePolicy()
+{
+    // Across its axis the slider is as thick as its thumb.
+    if (horizontal())
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    else if (vertical())
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+QSize ucSlider::sizeHint() const
+{
+    const QSize thumb = m_sliderIcon.size();
+    if (horizontal())
+        return QSize(std::max(100, thumb.width()), thumb.height());
+    if (vertical())
+        return QSize(thumb.width(), std::max(100, thumb.height()));
+    return QWidget::sizeHint();
+}
+
 void ucSlider::setOrientation(int o)
 {
     m_orientation = o;
+    applySizePolicy();
     ResetThumb();
     resizeHandling();
 }
@@ -168,6 +190,7 @@ void ucSlider::setRailStyle(int s)
 void ucSlider::setSliderIcon(const QImage &picture)
 {
     m_sliderIcon = picture;
+    updateGeometry();
     resizeHandling();
 }
 
@@ -222,7 +245,7 @@ void ucSlider::PaintSlider()
         drawEdge(p, m_railRect.left, m_railRect.top, m_railRect.right, m_railRect.bottom, kEdges[m_railStyle]);
     }
     if (!m_sliderIcon.isNull())
-        p.drawImage(QPointF(m_thumbLeft, m_thumbTop), m_sliderIcon);
+        p.drawImage(QPoint(static_cast<int>(roundHalfEven(m_thumbLeft)), static_cast<int>(roundHalfEven(m_thumbTop))), m_sliderIcon);
     p.end();
     update();
 }
@@ -285,6 +308,7 @@ void ucSlider::ReadProperties(const PropertyBag &bag)
     m_value = bag.ReadProperty(QStringLiteral("Value"), 0).toInt();
     m_sliderIcon = imageFrom(bag.ReadProperty(QStringLiteral("SliderIcon"), QVariant()), DefaultThumb());
     m_railPicture = imageFrom(bag.ReadProperty(QStringLiteral("RailPicture"), QVariant()), QImage());
+    applySizePolicy();
     m_valueRange = static_cast<qint64>(m_max) - m_min;
     m_lastValue = m_value;
     // Both axes, whatever the orientation; the resize handling settles the other one.

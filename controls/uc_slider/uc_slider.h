@@ -84,6 +84,8 @@ public:
 
     // The design thumb: a grey bevelled 16 x 16 knob with a black outline.
     static QImage DefaultThumb();
+    // As long as 100 pixels along its axis (or its thumb), as thick as its thumb across it.
+    QSize sizeHint() const override;
 
 signals:
     void click();
@@ -113,6 +115,7 @@ private:
     void resizeHandling();
     void moveHandling(float x, float y);
     void applyCursor();
+    void applySizePolicy();
 
     bool m_enabled = true;
     OleColor m_backColor = SysColor::ButtonFace;
