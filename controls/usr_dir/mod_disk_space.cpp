@@ -136,6 +136,17 @@ DriveType driveTypeOf(const QString &fileSystem, const QString &mountPoint, cons
     return DriveType::Fixed;
 }
 
+QStringList systemMountPoints()
+{
+    QStringList list;
+    for (const QStorageInfo &info : QStorageInfo::mountedVolumes()) {
+        const QString mount = cleanMount(info.rootPath());
+        if (!isUserVolume(mount, QString::fromLatin1(info.fileSystemType())))
+            list << mount;
+    }
+    return list;
+}
+
 QList<Volume> Volumes()
 {
     return volumeSource() ? volumeSource()() : systemVolumes();

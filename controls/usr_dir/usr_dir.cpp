@@ -168,7 +168,7 @@ void usrDir::AddSubFolders(const QString &path, QTreeWidgetItem *parent)
     // so one whose kind cannot be read is no folder.
     const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &info : entries)
-        if (info.isDir())
+        if (info.isDir() && !m_systemMounts.contains(dir + info.fileName()))
             names.push_back({properCase(info.fileName()), info.fileName()});
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -194,6 +194,8 @@ void usrDir::AddSubFolders(const QString &path, QTreeWidgetItem *parent)
 void usrDir::loadTree()
 {
     m_tree->clear();
+    const QStringList systemMounts = modDiskSpace::systemMountPoints();
+    m_systemMounts = QSet<QString>(systemMounts.cbegin(), systemMounts.cend());
     QTreeWidgetItem *desktop = addNode(nullptr, NodeKind::DesktopRoot, QStringLiteral("root61_Desktop"),
                                        QStringLiteral("桌面"), stripSlash(m_desktopPath), QStringLiteral("Desktop"));
     QTreeWidgetItem *documents = addNode(desktop, NodeKind::Documents, QStringLiteral("root62_MyDoc"),

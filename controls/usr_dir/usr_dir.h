@@ -29,6 +29,7 @@
 // nodeKey().
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -107,4 +108,5 @@ private:
     bool m_reloadPending = false;
     bool m_itemClicked = false;
     quint64 m_serial = 0;          // the order in which nodes were added
+    QSet<QString> m_systemMounts;  // folders passed over like system folders
 };

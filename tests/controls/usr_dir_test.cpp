@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -396,4 +397,17 @@ TEST(UsrDirText, ProperCase)
     };
     for (const auto &row : rows)
         EXPECT_EQ(usrDir::properCase(row.in), row.out) << row.in.toStdString();
+}
+
+TEST_F(UsrDirTest, SystemFileSystemsAreNotListedAsFolders)
+{
+    if (!QFileInfo::exists("/proc/self"))
+        GTEST_SKIP() << "no /proc here";
+    EXPECT_TRUE(modDiskSpace::systemMountPoints().contains("/proc"));
+    volumes = {{"/", "/dev/root", "ext4", "", DriveType::Fixed, true}};
+    auto d = make();
+    const QStringList folders = childTexts(computer(*d)->child(0));
+    EXPECT_TRUE(folders.contains("Usr"));
+    EXPECT_FALSE(folders.contains("Proc"));
+    EXPECT_FALSE(folders.contains("Sys"));
 }
