@@ -13,6 +13,7 @@
 //   systemMountPoints()       where the kernel's and the runtime's file systems are mounted
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -49,5 +50,7 @@ bool isUserVolume(const QString &mountPoint, const QString &fileSystem);
 // Mount points of the system's own file systems (/proc, /sys, /dev, /run...): folders
 // that a listing passes over, as it passes over system folders.
 QStringList systemMountPoints();
+// (mount point, file system type) of each line of /proc/self/mounts.
+QList<QPair<QString, QString>> parseMounts(const QByteArray &mounts);
 
 } // namespace modDiskSpace

@@ -411,3 +411,14 @@ TEST_F(UsrDirTest, SystemFileSystemsAreNotListedAsFolders)
     EXPECT_FALSE(folders.contains("Proc"));
     EXPECT_FALSE(folders.contains("Sys"));
 }
+
+TEST(ModDiskSpace, MountTableLines)
+{
+    const QByteArray mounts = "proc /proc proc rw,nosuid 0 0\n"
+                              "/dev/sdb1 /media/u/MY\\040DISK vfat rw 0 0\n"
+                              "\n";
+    const auto list = modDiskSpace::parseMounts(mounts);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0], qMakePair(QStringLiteral("/proc"), QStringLiteral("proc")));
+    EXPECT_EQ(list[1], qMakePair(QStringLiteral("/media/u/MY DISK"), QStringLiteral("vfat")));
+}
