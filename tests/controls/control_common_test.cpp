@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 TEST(ControlCommon, OleColoursAndSystemColours)
 {
