@@ -509,6 +509,30 @@ bool usrDir::打开指定目录(const QString &path)
     return result;
 }
 
+QColor usrDir::GetTreeViewBackColor() const
+{
+    return m_tree->palette().color(QPalette::Base);
+}
+
+QColor usrDir::GetTreeViewForeColor() const
+{
+    return m_tree->palette().color(QPalette::Text);
+}
+
+void usrDir::SetTreeViewBackColor(const QColor &color)
+{
+    QPalette pal = m_tree->palette();
+    pal.setColor(QPalette::Base, color);
+    m_tree->setPalette(pal);
+}
+
+void usrDir::SetTreeViewForeColor(const QColor &color)
+{
+    QPalette pal = m_tree->palette();
+    pal.setColor(QPalette::Text, color);
+    m_tree->setPalette(pal);
+}
+
 void usrDir::resizeEvent(QResizeEvent *)
 {
     m_tree->setGeometry(0, 0, width(), height());

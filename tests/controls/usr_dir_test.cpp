@@ -422,3 +422,14 @@ TEST(ModDiskSpace, MountTableLines)
     EXPECT_EQ(list[0], qMakePair(QStringLiteral("/proc"), QStringLiteral("proc")));
     EXPECT_EQ(list[1], qMakePair(QStringLiteral("/media/u/MY DISK"), QStringLiteral("vfat")));
 }
+
+TEST_F(UsrDirTest, TreeColours)
+{
+    auto d = make();
+    d->SetTreeViewBackColor(QColor(10, 20, 30));
+    d->SetTreeViewForeColor(QColor(200, 100, 0));
+    EXPECT_EQ(d->GetTreeViewBackColor(), QColor(10, 20, 30));
+    EXPECT_EQ(d->GetTreeViewForeColor(), QColor(200, 100, 0));
+    const QImage img = d->DirTree()->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(img.width() - 3, img.height() - 3)), QColor(10, 20, 30));
+}
