@@ -27,6 +27,7 @@ constexpr int kKindRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
 constexpr int kSerialRole = Qt::UserRole + 3;
+constexpr int kOpenPictureRole = Qt::UserRole + 4;
 
 const QString kSection = QStringLiteral("设置");
 const QString kLastFolderKey = QStringLiteral("最后一次打开的目录");
@@ -68,6 +69,11 @@ usrDir::usrDir(QWidget *parent)
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &usrDir::onItemExpanded);
+    // The opened picture shows while the folder is open; closed, it shows the plain one.
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *node) {
+        if (node->data(0, kOpenPictureRole).toBool())
+            node->setIcon(0, icon(QStringLiteral("folder")));
+    });
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { onItemClicked(item); });
 
     m_busyPicture = new QLabel(QStringLiteral("正在加载，请稍候..."), this);
@@ -355,8 +361,10 @@ bool usrDir::expandHandling(QTreeWidgetItem *node)
     }
     if (!nodeHandling(node))
         return false;
-    if (kind == NodeKind::Folder && node->isExpanded())
+    if (kind == NodeKind::Folder && node->isExpanded()) {
+        node->setData(0, kOpenPictureRole, true);
         node->setIcon(0, icon(QStringLiteral("open")));
+    }
     if (!wasBusy)
         endBusy();
     return !self.isNull();

@@ -227,6 +227,11 @@ TEST_F(UsrDirTest, OpenedFolderShowsTheOpenPictureOnly)
     const QIcon open = d->style()->standardIcon(QStyle::SP_DirOpenIcon);
     EXPECT_EQ(c->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
     EXPECT_NE(volume->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
+    d->DirTree()->collapseItem(c);
+    EXPECT_NE(c->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
+    d->DirTree()->expandItem(c);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !d->Busy(); }));
+    EXPECT_EQ(c->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
 }
 
 TEST_F(UsrDirTest, FolderUnderTwoRootsShowsUnderEach)
