@@ -48,6 +48,7 @@ int main(int argc, char **argv)
     auto *progress = new ucSlider(&window);
     progress->setOrientation(0);
     progress->setRailStyle(3);
+    progress->setSliderIcon(ucSlider::ProgressThumb());
     progress->setBackColor(rgbColor(0xC0, 0xC0, 0xC0));
     progress->setGeometry(10, 10, 300, 16);
     progress->setMax(100);
@@ -112,7 +113,8 @@ int main(int argc, char **argv)
             const char *what;
             bool seen;
         } checks[] = {
-            {"ucSlider thumb outline", hasColor(shot, at(progress), Qt::black)},
+            {"ucSlider thumb", hasColor(shot, at(progress), QColor(49, 106, 197))},
+            {"ucSlider default thumb outline", hasColor(shot, at(volume), Qt::black)},
             {"ucSlider back colour", hasColor(shot, at(progress), QColor(0xC0, 0xC0, 0xC0))},
             {"XPButton frame", hasColor(shot, at(buttons.at(0)), QColor(0, 60, 116))},
             {"XPButton face", hasColor(shot, at(buttons.at(0)), QColor(255, 255, 253))},

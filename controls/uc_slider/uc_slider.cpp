@@ -55,6 +55,33 @@ QImage ucSlider::DefaultThumb()
     return img;
 }
 
+QImage ucSlider::ProgressThumb()
+{
+    // A flat blue bar with a lighter top edge and a dark outline.
+    QImage img(14, 9, QImage::Format_RGB32);
+    img.fill(QColor(49, 106, 197));
+    QPainter p(&img);
+    p.fillRect(1, 1, 12, 2, QColor(120, 165, 230));
+    p.setPen(QColor(0, 45, 110));
+    p.drawRect(0, 0, 13, 8);
+    return img;
+}
+
+QImage ucSlider::PositionThumb()
+{
+    // A bevelled square knob, smaller than the design one.
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(QColor(212, 208, 200));
+    QPainter p(&img);
+    p.fillRect(0, 0, 10, 1, Qt::white);
+    p.fillRect(0, 0, 1, 10, Qt::white);
+    p.fillRect(0, 9, 10, 1, QColor(64, 64, 64));
+    p.fillRect(9, 0, 1, 10, QColor(64, 64, 64));
+    p.fillRect(1, 8, 8, 1, QColor(128, 128, 128));
+    p.fillRect(8, 1, 1, 8, QColor(128, 128, 128));
+    return img;
+}
+
 void ucSlider::setBackColor(OleColor c)
 {
     m_backColor = c;

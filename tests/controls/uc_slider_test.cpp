@@ -53,6 +53,8 @@ TEST(UcSlider, DefaultsOfANewInstance)
     EXPECT_EQ(s.Value(), 0);
     EXPECT_EQ(s.BackColor(), SysColor::ButtonFace);
     EXPECT_EQ(s.ThumbSize(), QSize(16, 16));
+    EXPECT_EQ(ucSlider::ProgressThumb().size(), QSize(14, 9));
+    EXPECT_EQ(ucSlider::PositionThumb().size(), QSize(10, 10));
 }
 
 TEST(UcSlider, HorizontalResizeFitsHeightToThumb)
