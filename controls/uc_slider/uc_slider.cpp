@@ -28,6 +28,24 @@ QImage imageFrom(const QVariant &v, const QImage &fallback)
     return v.canConvert<QImage>() && !v.value<QImage>().isNull() ? v.value<QImage>() : fallback;
 }
 
+// A square knob: two rings of edge colours round a face.
+QImage bevelledKnob(int n, const QColor &face, const QColor &outerTopLeft, const QColor &outerBottomRight,
+                    const QColor &innerTopLeft, const QColor &innerBottomRight)
+{
+    QImage img(n, n, QImage::Format_RGB32);
+    img.fill(face);
+    QPainter p(&img);
+    p.fillRect(1, n - 2, n - 2, 1, innerBottomRight);
+    p.fillRect(n - 2, 1, 1, n - 2, innerBottomRight);
+    p.fillRect(1, 1, n - 2, 1, innerTopLeft);
+    p.fillRect(1, 1, 1, n - 2, innerTopLeft);
+    p.fillRect(0, n - 1, n, 1, outerBottomRight);
+    p.fillRect(n - 1, 0, 1, n, outerBottomRight);
+    p.fillRect(0, 0, n, 1, outerTopLeft);
+    p.fillRect(0, 0, 1, n, outerTopLeft);
+    return img;
+}
+
 } // namespace
 
 ucSlider::ucSlider(QWidget *parent)
@@ -41,18 +59,7 @@ ucSlider::ucSlider(QWidget *parent)
 
 QImage ucSlider::DefaultThumb()
 {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(192, 192, 192));
-    QPainter p(&img);
-    p.fillRect(0, 0, 16, 1, Qt::black);
-    p.fillRect(0, 15, 16, 1, Qt::black);
-    p.fillRect(0, 0, 1, 16, Qt::black);
-    p.fillRect(15, 0, 1, 16, Qt::black);
-    p.fillRect(1, 1, 14, 1, Qt::white);
-    p.fillRect(1, 1, 1, 14, Qt::white);
-    p.fillRect(1, 14, 14, 1, QColor(128, 128, 128));
-    p.fillRect(14, 1, 1, 14, QColor(128, 128, 128));
-    return img;
+    return bevelledKnob(16, QColor(192, 192, 192), Qt::black, Qt::black, Qt::white, QColor(128, 128, 128));
 }
 
 QImage ucSlider::ProgressThumb()
@@ -69,17 +76,8 @@ QImage ucSlider::ProgressThumb()
 
 QImage ucSlider::PositionThumb()
 {
-    // A bevelled square knob, smaller than the design one.
-    QImage img(10, 10, QImage::Format_RGB32);
-    img.fill(QColor(212, 208, 200));
-    QPainter p(&img);
-    p.fillRect(0, 0, 10, 1, Qt::white);
-    p.fillRect(0, 0, 1, 10, Qt::white);
-    p.fillRect(0, 9, 10, 1, QColor(64, 64, 64));
-    p.fillRect(9, 0, 1, 10, QColor(64, 64, 64));
-    p.fillRect(1, 8, 8, 1, QColor(128, 128, 128));
-    p.fillRect(8, 1, 1, 8, QColor(128, 128, 128));
-    return img;
+    const QColor face(212, 208, 200);
+    return bevelledKnob(10, face, Qt::white, QColor(64, 64, 64), face, QColor(128, 128, 128));
 }
 
 void ucSlider::setBackColor(OleColor c)
