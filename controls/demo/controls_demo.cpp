@@ -9,16 +9,38 @@
 #include "controls/xp_button/xp_button.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QLabel>
 #include <QScreen>
+#include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 #include <QTreeWidget>
 
 #include <clocale>
+#include <functional>
 #include <cstdio>
 
 namespace {
+
+// Runs action once cond holds, or after five seconds (the action's checks then fail).
+void whenOrTimeout(std::function<bool()> cond, std::function<void()> action)
+{
+    auto *timer = new QTimer;
+    auto *elapsed = new int(0);
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        *elapsed += 50;
+        if (!cond() && *elapsed < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete elapsed;
+        QTimer::singleShot(100, action);  // let the look be painted and reach the screen
+    });
+    timer->start();
+}
 
 bool hasColor(const QImage &img, const QRect &area, const QColor &color)
 {
@@ -48,6 +70,7 @@ int main(int argc, char **argv)
     auto *progress = new ucSlider(&window);
     progress->setOrientation(0);
     progress->setRailStyle(3);
+    progress->setSliderIcon(ucSlider::ProgressThumb());
     progress->setBackColor(rgbColor(0xC0, 0xC0, 0xC0));
     progress->setGeometry(10, 10, 300, 16);
     progress->setMax(100);
@@ -103,32 +126,45 @@ int main(int argc, char **argv)
     if (shotFile.isEmpty())
         return QApplication::exec();
 
-    int status = 1;
-    QTimer::singleShot(700, &window, [&] {
-        const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    int status = 0;
+    const auto report = [&](const char *what, bool seen) {
+        std::printf("%s: %s\n", what, seen ? "seen" : "MISSING");
+        if (!seen)
+            status = 1;
+    };
+    const auto grab = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+    const auto at = [&](QWidget *w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    int overs = 0, outs = 0;
+    QObject::connect(buttons.at(0), &XPButton::mouseOver, [&] { ++overs; });
+    QObject::connect(buttons.at(0), &XPButton::mouseOut, [&] { ++outs; });
+    const QColor hoverGlow(253, 216, 137);
+
+    // Once the window is on the screen, and the scrolling line has had its first ticks.
+    whenOrTimeout([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, [&] {
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        pause.exec();
+        const QImage shot = grab();
         shot.save(shotFile);
-        const auto at = [&](QWidget *w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
-        struct Check {
-            const char *what;
-            bool seen;
-        } checks[] = {
-            {"ucSlider thumb outline", hasColor(shot, at(progress), Qt::black)},
-            {"ucSlider back colour", hasColor(shot, at(progress), QColor(0xC0, 0xC0, 0xC0))},
-            {"XPButton frame", hasColor(shot, at(buttons.at(0)), QColor(0, 60, 116))},
-            {"XPButton face", hasColor(shot, at(buttons.at(0)), QColor(255, 255, 253))},
-            {"XPButton disabled face", hasColor(shot, at(buttons.at(2)), QColor(245, 244, 234))},
-            {"MsgScroller message colour", hasColor(shot, at(title), QColor(0, 0, 192))
-                                               || hasColor(shot, at(title), oleColorToQColor(SysColor::ButtonText))},
-            {"ctlEBSlider groove", hasColor(shot, at(eb), oleColorToQColor(SysColor::ButtonHighlight))},
-            {"usrDir nodes", tree->DirTree()->topLevelItemCount() == 1},
-        };
-        status = 0;
-        for (const Check &c : checks) {
-            std::printf("%s: %s\n", c.what, c.seen ? "seen" : "MISSING");
-            if (!c.seen)
-                status = 1;
-        }
-        QApplication::quit();
+        report("ucSlider thumb", hasColor(shot, at(progress), QColor(49, 106, 197)));
+        report("ucSlider default thumb outline", hasColor(shot, at(volume), Qt::black));
+        report("ucSlider back colour", hasColor(shot, at(progress), QColor(0xC0, 0xC0, 0xC0)));
+        report("XPButton frame", hasColor(shot, at(buttons.at(0)), QColor(0, 60, 116)));
+        report("XPButton face", hasColor(shot, at(buttons.at(0)), QColor(255, 255, 253)));
+        report("XPButton disabled face", hasColor(shot, at(buttons.at(2)), QColor(245, 244, 234)));
+        report("MsgScroller message colour", hasColor(shot, at(title), QColor(0, 0, 192)));
+        report("ctlEBSlider groove", hasColor(shot, at(eb), oleColorToQColor(SysColor::ButtonHighlight)));
+        report("usrDir nodes", tree->DirTree()->topLevelItemCount() == 1);
+        // The pointer goes onto the first button: the X server's enter event lights it.
+        QCursor::setPos(buttons.at(0)->mapToGlobal(QPoint(50, 12)));
+        whenOrTimeout([&] { return overs > 0; }, [&] {
+            report("XPButton hover glow", hasColor(grab(), at(buttons.at(0)), hoverGlow) && overs == 1);
+            QCursor::setPos(window.mapToGlobal(QPoint(200, 300)));
+            whenOrTimeout([&] { return outs > 0; }, [&] {
+                report("XPButton hover ended", !hasColor(grab(), at(buttons.at(0)), hoverGlow) && outs == 1);
+                QApplication::quit();
+            });
+        });
     });
     QApplication::exec();
     return status;

@@ -28,6 +28,24 @@ QImage imageFrom(const QVariant &v, const QImage &fallback)
     return v.canConvert<QImage>() && !v.value<QImage>().isNull() ? v.value<QImage>() : fallback;
 }
 
+// A square knob: two rings of edge colours round a face.
+QImage bevelledKnob(int n, const QColor &face, const QColor &outerTopLeft, const QColor &outerBottomRight,
+                    const QColor &innerTopLeft, const QColor &innerBottomRight)
+{
+    QImage img(n, n, QImage::Format_RGB32);
+    img.fill(face);
+    QPainter p(&img);
+    p.fillRect(1, n - 2, n - 2, 1, innerBottomRight);
+    p.fillRect(n - 2, 1, 1, n - 2, innerBottomRight);
+    p.fillRect(1, 1, n - 2, 1, innerTopLeft);
+    p.fillRect(1, 1, 1, n - 2, innerTopLeft);
+    p.fillRect(0, n - 1, n, 1, outerBottomRight);
+    p.fillRect(n - 1, 0, 1, n, outerBottomRight);
+    p.fillRect(0, 0, n, 1, outerTopLeft);
+    p.fillRect(0, 0, 1, n, outerTopLeft);
+    return img;
+}
+
 } // namespace
 
 ucSlider::ucSlider(QWidget *parent)
@@ -35,23 +53,31 @@ ucSlider::ucSlider(QWidget *parent)
     , m_sliderIcon(DefaultThumb())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    applySizePolicy();
     ResetThumb();
 }
 
 QImage ucSlider::DefaultThumb()
 {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(192, 192, 192));
+    return bevelledKnob(16, QColor(192, 192, 192), Qt::black, Qt::black, Qt::white, QColor(128, 128, 128));
+}
+
+QImage ucSlider::ProgressThumb()
+{
+    // A flat blue bar with a lighter top edge and a dark outline.
+    QImage img(14, 9, QImage::Format_RGB32);
+    img.fill(QColor(49, 106, 197));
     QPainter p(&img);
-    p.fillRect(0, 0, 16, 1, Qt::black);
-    p.fillRect(0, 15, 16, 1, Qt::black);
-    p.fillRect(0, 0, 1, 16, Qt::black);
-    p.fillRect(15, 0, 1, 16, Qt::black);
-    p.fillRect(1, 1, 14, 1, Qt::white);
-    p.fillRect(1, 1, 1, 14, Qt::white);
-    p.fillRect(1, 14, 14, 1, QColor(128, 128, 128));
-    p.fillRect(14, 1, 1, 14, QColor(128, 128, 128));
+    p.fillRect(1, 1, 12, 2, QColor(120, 165, 230));
+    p.setPen(QColor(0, 45, 110));
+    p.drawRect(0, 0, 13, 8);
     return img;
+}
+
+QImage ucSlider::PositionThumb()
+{
+    const QColor face(212, 208, 200);
+    return bevelledKnob(10, face, Qt::white, QColor(64, 64, 64), face, QColor(128, 128, 128));
 }
 
 void ucSlider::setBackColor(OleColor c)
@@ -152,9 +178,30 @@ void ucSlider::setMin(int v)
     m_valueRange = static_cast<qint64>(m_max) - m_min;
 }
 
+void ucSlider::applySizePolicy()
+{
+    // Across its axis the slider is as thick as its thumb.
+    if (horizontal())
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    else if (vertical())
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    updateGeometry();
+}
+
+QSize ucSlider::sizeHint() const
+{
+    const QSize thumb = m_sliderIcon.size();
+    if (horizontal())
+        return QSize(std::max(100, thumb.width()), thumb.height());
+    if (vertical())
+        return QSize(thumb.width(), std::max(100, thumb.height()));
+    return QWidget::sizeHint();
+}
+
 void ucSlider::setOrientation(int o)
 {
     m_orientation = o;
+    applySizePolicy();
     ResetThumb();
     resizeHandling();
 }
@@ -168,6 +215,7 @@ void ucSlider::setRailStyle(int s)
 void ucSlider::setSliderIcon(const QImage &picture)
 {
     m_sliderIcon = picture;
+    updateGeometry();
     resizeHandling();
 }
 
@@ -222,7 +270,7 @@ void ucSlider::PaintSlider()
         drawEdge(p, m_railRect.left, m_railRect.top, m_railRect.right, m_railRect.bottom, kEdges[m_railStyle]);
     }
     if (!m_sliderIcon.isNull())
-        p.drawImage(QPointF(m_thumbLeft, m_thumbTop), m_sliderIcon);
+        p.drawImage(QPoint(static_cast<int>(roundHalfEven(m_thumbLeft)), static_cast<int>(roundHalfEven(m_thumbTop))), m_sliderIcon);
     p.end();
     update();
 }
@@ -285,6 +333,7 @@ void ucSlider::ReadProperties(const PropertyBag &bag)
     m_value = bag.ReadProperty(QStringLiteral("Value"), 0).toInt();
     m_sliderIcon = imageFrom(bag.ReadProperty(QStringLiteral("SliderIcon"), QVariant()), DefaultThumb());
     m_railPicture = imageFrom(bag.ReadProperty(QStringLiteral("RailPicture"), QVariant()), QImage());
+    applySizePolicy();
     m_valueRange = static_cast<qint64>(m_max) - m_min;
     m_lastValue = m_value;
     // Both axes, whatever the orientation; the resize handling settles the other one.

@@ -26,6 +26,7 @@
 // resize; hosts place it with setGeometry in pixels.
 // Signals: click(), arrivedFirst(), arrivedLast(), change(), mouseDown(shift), mouseUp(shift)
 //   (shift: 1 Shift, 2 Ctrl, 4 Alt). Handlers run inside the call that raises them.
+// Thumb pictures: DefaultThumb() (16 x 16), ProgressThumb() (14 x 9), PositionThumb() (10 x 10).
 // Inspection: ThumbLeft(), ThumbTop(), ThumbSize(), RailRect() (left, top, right, bottom),
 //   Dragging().
 
@@ -84,6 +85,12 @@ public:
 
     // The design thumb: a grey bevelled 16 x 16 knob with a black outline.
     static QImage DefaultThumb();
+    // The hosts' own thumbs: the main window's progress bar (14 x 9) and the own audio
+    // player's position slider (10 x 10).
+    static QImage ProgressThumb();
+    static QImage PositionThumb();
+    // As long as 100 pixels along its axis (or its thumb), as thick as its thumb across it.
+    QSize sizeHint() const override;
 
 signals:
     void click();
@@ -113,6 +120,7 @@ private:
     void resizeHandling();
     void moveHandling(float x, float y);
     void applyCursor();
+    void applySizePolicy();
 
     bool m_enabled = true;
     OleColor m_backColor = SysColor::ButtonFace;

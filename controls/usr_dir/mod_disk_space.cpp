@@ -136,6 +136,49 @@ DriveType driveTypeOf(const QString &fileSystem, const QString &mountPoint, cons
     return DriveType::Fixed;
 }
 
+QList<QPair<QString, QString>> parseMounts(const QByteArray &mounts)
+{
+    // "device mount-point type options dump pass", blanks in names written as \040.
+    auto unescape = [](const QByteArray &field) {
+        QByteArray out;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                bool ok = false;
+                const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok) {
+                    out.append(static_cast<char>(c));
+                    i += 3;
+                    continue;
+                }
+            }
+            out.append(field[i]);
+        }
+        return QFile::decodeName(out);
+    };
+    QList<QPair<QString, QString>> list;
+    for (const QByteArray &line : mounts.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 3)
+            list.append({unescape(fields[1]), QString::fromLatin1(fields[2])});
+    }
+    return list;
+}
+
+QStringList systemMountPoints()
+{
+    // Qt's own volume list leaves these out, so the kernel's table is read here.
+    QFile f(QStringLiteral("/proc/self/mounts"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList list;
+    for (const auto &[mount, type] : parseMounts(f.read(4 * 1024 * 1024))) {
+        const QString clean = cleanMount(mount);
+        if (!isUserVolume(clean, type))
+            list << clean;
+    }
+    return list;
+}
+
 QList<Volume> Volumes()
 {
     return volumeSource() ? volumeSource()() : systemVolumes();

@@ -10,8 +10,10 @@
 //   IsCdRomReady(drive)       the volume at drive is an optical disc and ready
 //   driveTypeOf(...)          a volume's kind from its file system, mount point and device
 //   parseCdromDrives(text)    the drive names of /proc/sys/dev/cdrom/info ("sr0", ...)
+//   systemMountPoints()       where the kernel's and the runtime's file systems are mounted
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -45,5 +47,10 @@ DriveType driveTypeOf(const QString &fileSystem, const QString &mountPoint, cons
 QStringList parseCdromDrives(const QByteArray &cdromInfo);
 // Whether a mount is one people keep files on (not a kernel or runtime file system).
 bool isUserVolume(const QString &mountPoint, const QString &fileSystem);
+// Mount points of the system's own file systems (/proc, /sys, /dev, /run...): folders
+// that a listing passes over, as it passes over system folders.
+QStringList systemMountPoints();
+// (mount point, file system type) of each line of /proc/self/mounts.
+QList<QPair<QString, QString>> parseMounts(const QByteArray &mounts);
 
 } // namespace modDiskSpace

@@ -27,6 +27,7 @@ constexpr int kKindRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
 constexpr int kSerialRole = Qt::UserRole + 3;
+constexpr int kOpenPictureRole = Qt::UserRole + 4;
 
 const QString kSection = QStringLiteral("设置");
 const QString kLastFolderKey = QStringLiteral("最后一次打开的目录");
@@ -68,6 +69,11 @@ usrDir::usrDir(QWidget *parent)
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemExpanded, this, &usrDir::onItemExpanded);
+    // The opened picture shows while the folder is open; closed, it shows the plain one.
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *node) {
+        if (node->data(0, kOpenPictureRole).toBool())
+            node->setIcon(0, icon(QStringLiteral("folder")));
+    });
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) { onItemClicked(item); });
 
     m_busyPicture = new QLabel(QStringLiteral("正在加载，请稍候..."), this);
@@ -168,7 +174,7 @@ void usrDir::AddSubFolders(const QString &path, QTreeWidgetItem *parent)
     // so one whose kind cannot be read is no folder.
     const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &info : entries)
-        if (info.isDir())
+        if (info.isDir() && !m_systemMounts.contains(dir + info.fileName()))
             names.push_back({properCase(info.fileName()), info.fileName()});
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -194,6 +200,8 @@ void usrDir::AddSubFolders(const QString &path, QTreeWidgetItem *parent)
 void usrDir::loadTree()
 {
     m_tree->clear();
+    const QStringList systemMounts = modDiskSpace::systemMountPoints();
+    m_systemMounts = QSet<QString>(systemMounts.cbegin(), systemMounts.cend());
     QTreeWidgetItem *desktop = addNode(nullptr, NodeKind::DesktopRoot, QStringLiteral("root61_Desktop"),
                                        QStringLiteral("桌面"), stripSlash(m_desktopPath), QStringLiteral("Desktop"));
     QTreeWidgetItem *documents = addNode(desktop, NodeKind::Documents, QStringLiteral("root62_MyDoc"),
@@ -353,8 +361,10 @@ bool usrDir::expandHandling(QTreeWidgetItem *node)
     }
     if (!nodeHandling(node))
         return false;
-    if (kind == NodeKind::Folder && node->isExpanded())
+    if (kind == NodeKind::Folder && node->isExpanded()) {
+        node->setData(0, kOpenPictureRole, true);
         node->setIcon(0, icon(QStringLiteral("open")));
+    }
     if (!wasBusy)
         endBusy();
     return !self.isNull();
@@ -505,6 +515,30 @@ bool usrDir::打开指定目录(const QString &path)
     }
     endBusy();
     return result;
+}
+
+QColor usrDir::GetTreeViewBackColor() const
+{
+    return m_tree->palette().color(QPalette::Base);
+}
+
+QColor usrDir::GetTreeViewForeColor() const
+{
+    return m_tree->palette().color(QPalette::Text);
+}
+
+void usrDir::SetTreeViewBackColor(const QColor &color)
+{
+    QPalette pal = m_tree->palette();
+    pal.setColor(QPalette::Base, color);
+    m_tree->setPalette(pal);
+}
+
+void usrDir::SetTreeViewForeColor(const QColor &color)
+{
+    QPalette pal = m_tree->palette();
+    pal.setColor(QPalette::Text, color);
+    m_tree->setPalette(pal);
 }
 
 void usrDir::resizeEvent(QResizeEvent *)

@@ -25,10 +25,12 @@
 // Long work never runs inside itself: while it runs (Busy()) input to the tree is ignored;
 // what the user starts (opening a node, F5) runs one event-loop turn later; a LoadTreeView
 // asked for meanwhile runs after the work; 打开指定目录 asked for meanwhile gives false.
+// Get/SetTreeViewBackColor, Get/SetTreeViewForeColor: the tree's window and text colours.
 // Inspection: DirTree(), DesktopPath(), DocumentsPath(), and per node nodeKind(), nodePath(),
 // nodeKey().
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -53,6 +55,12 @@ public:
     bool 目录是存在(const QString &path) const;
     bool 打开指定目录(const QString &path);
     void LoadTreeView();
+
+    // The tree's colours (nothing of the program calls these).
+    QColor GetTreeViewBackColor() const;
+    QColor GetTreeViewForeColor() const;
+    void SetTreeViewBackColor(const QColor &color);
+    void SetTreeViewForeColor(const QColor &color);
 
     QTreeWidget *DirTree() const { return m_tree; }
     QString DesktopPath() const { return m_desktopPath; }
@@ -107,4 +115,5 @@ private:
     bool m_reloadPending = false;
     bool m_itemClicked = false;
     quint64 m_serial = 0;          // the order in which nodes were added
+    QSet<QString> m_systemMounts;  // folders passed over like system folders
 };

@@ -63,6 +63,8 @@ public:
 
     // The access key of a caption by the button's rule (lower case; null when none).
     static QChar accessKeyOf(const QString &caption);
+    // The host's large buttons: 1515 x 375 twips.
+    QSize sizeHint() const override { return QSize(101, 25); }
 
 signals:
     void click();

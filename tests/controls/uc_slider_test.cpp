@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QSignalSpy>
 
 #include <memory>
@@ -52,6 +53,8 @@ TEST(UcSlider, DefaultsOfANewInstance)
     EXPECT_EQ(s.Value(), 0);
     EXPECT_EQ(s.BackColor(), SysColor::ButtonFace);
     EXPECT_EQ(s.ThumbSize(), QSize(16, 16));
+    EXPECT_EQ(ucSlider::ProgressThumb().size(), QSize(14, 9));
+    EXPECT_EQ(ucSlider::PositionThumb().size(), QSize(10, 10));
 }
 
 TEST(UcSlider, HorizontalResizeFitsHeightToThumb)
@@ -363,4 +366,20 @@ TEST(UcSlider, MousePointerOutside16BitsIsRefused)
     EXPECT_TRUE(s.setMousePointer(2));
     EXPECT_FALSE(s.setMousePointer(40000));
     EXPECT_EQ(s.MousePointer(), 2);
+}
+
+TEST(UcSlider, SitsInALayoutAsThickAsItsThumb)
+{
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    auto *s = new ucSlider;
+    s->setOrientation(0);
+    layout->addWidget(s);
+    host.resize(300, 100);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s->height(), 16);
+    EXPECT_GT(s->width(), 200);
+    s->setValue(10);
+    EXPECT_FLOAT_EQ(s->ThumbLeft(), static_cast<float>(s->width() - 16));
 }

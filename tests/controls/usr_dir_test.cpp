@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -161,13 +164,13 @@ TEST_F(UsrDirTest, ClickOnRemovableVolumeListsItAndRaisesNodeClick)
 {
     auto d = make();
     QTreeWidgetItem *usb = computer(*d)->child(2);
-    QSignalSpy nodeClicks(d.get(), &usrDir::nodeClick);
+    QList<QTreeWidgetItem *> nodeClicks;
+    QObject::connect(d.get(), &usrDir::nodeClick, [&](QTreeWidgetItem *node) { nodeClicks << node; });
     clickNode(*d, usb);
     EXPECT_EQ(childTexts(usb), QStringList{"Photos"});
-    ASSERT_EQ(nodeClicks.count(), 1);
-    EXPECT_EQ(nodeClicks.at(0).at(0).value<QTreeWidgetItem *>(), usb);
+    EXPECT_EQ(nodeClicks, QList<QTreeWidgetItem *>{usb});
     clickNode(*d, usb);  // it has children now: no second listing, no NodeClick
-    EXPECT_EQ(nodeClicks.count(), 1);
+    EXPECT_EQ(nodeClicks.size(), 1);
     EXPECT_EQ(usb->childCount(), 1);
 }
 
@@ -224,6 +227,11 @@ TEST_F(UsrDirTest, OpenedFolderShowsTheOpenPictureOnly)
     const QIcon open = d->style()->standardIcon(QStyle::SP_DirOpenIcon);
     EXPECT_EQ(c->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
     EXPECT_NE(volume->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
+    d->DirTree()->collapseItem(c);
+    EXPECT_NE(c->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
+    d->DirTree()->expandItem(c);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !d->Busy(); }));
+    EXPECT_EQ(c->icon(0).pixmap(16).toImage(), open.pixmap(16).toImage());
 }
 
 TEST_F(UsrDirTest, FolderUnderTwoRootsShowsUnderEach)
@@ -394,4 +402,39 @@ TEST(UsrDirText, ProperCase)
     };
     for (const auto &row : rows)
         EXPECT_EQ(usrDir::properCase(row.in), row.out) << row.in.toStdString();
+}
+
+TEST_F(UsrDirTest, SystemFileSystemsAreNotListedAsFolders)
+{
+    if (!QFileInfo::exists("/proc/self"))
+        GTEST_SKIP() << "no /proc here";
+    EXPECT_TRUE(modDiskSpace::systemMountPoints().contains("/proc"));
+    volumes = {{"/", "/dev/root", "ext4", "", DriveType::Fixed, true}};
+    auto d = make();
+    const QStringList folders = childTexts(computer(*d)->child(0));
+    EXPECT_TRUE(folders.contains("Usr"));
+    EXPECT_FALSE(folders.contains("Proc"));
+    EXPECT_FALSE(folders.contains("Sys"));
+}
+
+TEST(ModDiskSpace, MountTableLines)
+{
+    const QByteArray mounts = "proc /proc proc rw,nosuid 0 0\n"
+                              "/dev/sdb1 /media/u/MY\\040DISK vfat rw 0 0\n"
+                              "\n";
+    const auto list = modDiskSpace::parseMounts(mounts);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0], qMakePair(QStringLiteral("/proc"), QStringLiteral("proc")));
+    EXPECT_EQ(list[1], qMakePair(QStringLiteral("/media/u/MY DISK"), QStringLiteral("vfat")));
+}
+
+TEST_F(UsrDirTest, TreeColours)
+{
+    auto d = make();
+    d->SetTreeViewBackColor(QColor(10, 20, 30));
+    d->SetTreeViewForeColor(QColor(200, 100, 0));
+    EXPECT_EQ(d->GetTreeViewBackColor(), QColor(10, 20, 30));
+    EXPECT_EQ(d->GetTreeViewForeColor(), QColor(200, 100, 0));
+    const QImage img = d->DirTree()->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(img.width() - 3, img.height() - 3)), QColor(10, 20, 30));
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QSignalSpy>
 
 #include <memory>
