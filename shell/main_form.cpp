@@ -143,6 +143,8 @@ void MainForm::buildTransportPanel()
     placeTwips(LabelFileName, 4050, 135, 5160, 390);
 
     ucSliderProgress = new ucSlider(PictureCback);
+    ucSliderProgress->setOrientation(0);
+    ucSliderProgress->setSliderIcon(ucSlider::ProgressThumb());
     ucSliderProgress->setRailStyle(3);
     ucSliderProgress->setBackColor(OleColor(0xC0C0C0));
     placeTwips(ucSliderProgress, 15, 750, 10080, 135);

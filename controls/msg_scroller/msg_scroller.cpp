@@ -1,6 +1,6 @@
 #include "controls/msg_scroller/msg_scroller.h"
 
-#include "controls/common/vb_input.h"
+#include "platform/controls/vb_input.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/property_bag.h"
 #include "platform/runtime/text.h"
@@ -533,7 +533,7 @@ void MsgScroller::mousePressEvent(QMouseEvent *event)
         m_panStartOffset = m_scrollOffset;
         setCursor(Qt::OpenHandCursor);
     }
-    emit mouseDown(vbButton(event->button()), vbShiftState(event->modifiers()), static_cast<float>(pos.x()), static_cast<float>(pos.y()));
+    emit mouseDown(VbInput::button(event->button()), VbInput::shift(event->modifiers()), static_cast<float>(pos.x()), static_cast<float>(pos.y()));
 }
 
 void MsgScroller::mouseMoveEvent(QMouseEvent *event)
@@ -546,7 +546,7 @@ void MsgScroller::mouseMoveEvent(QMouseEvent *event)
     }
     m_hotIndex = HitTest(x, y);
     emit hotSpotMove(m_hotIndex);
-    emit mouseMove(vbButtons(event->buttons()), vbShiftState(event->modifiers()), x, y);
+    emit mouseMove(VbInput::buttons(event->buttons()), VbInput::shift(event->modifiers()), x, y);
 }
 
 void MsgScroller::mouseReleaseEvent(QMouseEvent *event)
@@ -560,7 +560,7 @@ void MsgScroller::mouseReleaseEvent(QMouseEvent *event)
         unsetCursor();
     }
     m_hotIndex = HitTest(x, y);
-    emit mouseUp(vbButton(event->button()), vbShiftState(event->modifiers()), x, y);
+    emit mouseUp(VbInput::button(event->button()), VbInput::shift(event->modifiers()), x, y);
     const bool armed = m_clickArmed && event->buttons() == Qt::NoButton;
     if (event->buttons() == Qt::NoButton)
         m_clickArmed = false;

@@ -1,7 +1,7 @@
 #include "controls/uc_slider/uc_slider.h"
 
 #include "controls/common/draw_edge.h"
-#include "controls/common/vb_input.h"
+#include "platform/controls/vb_input.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/property_bag.h"
 
@@ -407,7 +407,7 @@ void ucSlider::mousePressEvent(QMouseEvent *event)
         m_grabY = static_cast<float>(m_sliderIcon.height() / 2);
         moveHandling(x, y);
     }
-    emit mouseDown(vbShiftState(event->modifiers()));
+    emit mouseDown(VbInput::shift(event->modifiers()));
 }
 
 void ucSlider::mouseMoveEvent(QMouseEvent *event)
@@ -424,6 +424,6 @@ void ucSlider::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && x >= 0 && x < width() && y >= 0 && y < height() && m_enabled)
         emit click();
     if (m_dragging)
-        emit mouseUp(vbShiftState(event->modifiers()));
+        emit mouseUp(VbInput::shift(event->modifiers()));
     m_dragging = false;
 }

@@ -1,6 +1,6 @@
 #include "controls/usr_dir/usr_dir.h"
 
-#include "controls/common/vb_input.h"
+#include "platform/controls/vb_input.h"
 #include "controls/usr_dir/mod_disk_space.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/msg_box.h"
@@ -559,8 +559,8 @@ bool usrDir::eventFilter(QObject *watched, QEvent *event)
 
     if (watched == m_tree && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
         auto *ke = static_cast<QKeyEvent *>(event);
-        const int code = vbKeyCode(ke->key());
-        const int shift = vbShiftState(ke->modifiers());
+        const int code = VbInput::keyCode(ke->key());
+        const int shift = VbInput::shift(ke->modifiers());
         if (type == QEvent::KeyPress) {
             if (code == VbKey::F5) {
                 beginBusy();
@@ -582,14 +582,14 @@ bool usrDir::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
             auto *me = static_cast<QMouseEvent *>(event);
             const float x = static_cast<float>(me->position().x()), y = static_cast<float>(me->position().y());
-            const int shift = vbShiftState(me->modifiers());
+            const int shift = VbInput::shift(me->modifiers());
             if (type == QEvent::MouseButtonPress) {
                 m_itemClicked = false;
-                emit mouseDown(vbButton(me->button()), shift, x, y);
+                emit mouseDown(VbInput::button(me->button()), shift, x, y);
             } else if (type == QEvent::MouseMove) {
-                emit mouseMove(vbButtons(me->buttons()), shift, x, y);
+                emit mouseMove(VbInput::buttons(me->buttons()), shift, x, y);
             } else {
-                emit mouseUp(vbButton(me->button()), shift, x, y);
+                emit mouseUp(VbInput::button(me->button()), shift, x, y);
                 // A click off the nodes (empty space, an expand button) runs the click
                 // handling alone, once the tree has handled the release.
                 runLater([this] {

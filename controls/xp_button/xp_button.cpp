@@ -1,6 +1,6 @@
 #include "controls/xp_button/xp_button.h"
 
-#include "controls/common/vb_input.h"
+#include "platform/controls/vb_input.h"
 #include "platform/runtime/property_bag.h"
 
 #include <QApplication>
@@ -171,13 +171,13 @@ void XPButton::clickHandling()
 void XPButton::mousePressEvent(QMouseEvent *event)
 {
     m_clickArmed = true;
-    pressHandling(vbButton(event->button()), vbShiftState(event->modifiers()),
+    pressHandling(VbInput::button(event->button()), VbInput::shift(event->modifiers()),
                   static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
 }
 
 void XPButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    emit mouseUp(vbButton(event->button()), vbShiftState(event->modifiers()),
+    emit mouseUp(VbInput::button(event->button()), VbInput::shift(event->modifiers()),
                  static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
     RedrawButton(0);
     repaint();
@@ -208,8 +208,8 @@ void XPButton::endHover()
 
 void XPButton::mouseMoveEvent(QMouseEvent *event)
 {
-    const int button = vbButtons(event->buttons());
-    const int shift = vbShiftState(event->modifiers());
+    const int button = VbInput::buttons(event->buttons());
+    const int shift = VbInput::shift(event->modifiers());
     const float x = static_cast<float>(event->position().x());
     const float y = static_cast<float>(event->position().y());
     if (button < 2) {
@@ -260,8 +260,8 @@ void XPButton::leaveEvent(QEvent *)
 
 void XPButton::keyPressEvent(QKeyEvent *event)
 {
-    const int code = vbKeyCode(event->key());
-    const int shift = vbShiftState(event->modifiers());
+    const int code = VbInput::keyCode(event->key());
+    const int shift = VbInput::shift(event->modifiers());
     m_lastKeyCode = code;
     if (code == VbKey::Space || code == VbKey::Return)
         RedrawButton(1);
@@ -279,14 +279,14 @@ void XPButton::keyReleaseEvent(QKeyEvent *event)
 {
     if (event->isAutoRepeat())
         return;  // a held key comes up once, at its real release
-    const int code = vbKeyCode(event->key());
+    const int code = VbInput::keyCode(event->key());
     if ((code == VbKey::Return && m_lastKeyCode == VbKey::Return) || (code == VbKey::Space && m_lastKeyCode == VbKey::Space)) {
         RedrawButton(0);
         m_lastButton = 1;
         repaint();
         emit click();
     }
-    emit keyUp(code, vbShiftState(event->modifiers()));
+    emit keyUp(code, VbInput::shift(event->modifiers()));
 }
 
 void XPButton::focusInEvent(QFocusEvent *)

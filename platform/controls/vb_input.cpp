@@ -63,6 +63,8 @@ int keyCode(int qtKey)
         return 18;
     case Qt::Key_Pause:
         return 19;
+    case Qt::Key_CapsLock:
+        return 20;
     case Qt::Key_Escape:
         return 27;
     case Qt::Key_Space:

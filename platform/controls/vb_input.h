@@ -8,6 +8,20 @@
 class QKeyEvent;
 class QMouseEvent;
 
+// Key codes the handlers compare against.
+namespace VbKey {
+constexpr int Back = 8;
+constexpr int Tab = 9;
+constexpr int Return = 13;
+constexpr int Escape = 27;
+constexpr int Space = 32;
+constexpr int Left = 37;
+constexpr int Up = 38;
+constexpr int Right = 39;
+constexpr int Down = 40;
+constexpr int F5 = 116;
+} // namespace VbKey
+
 namespace VbInput {
 
 constexpr int vbLeftButton = 1;

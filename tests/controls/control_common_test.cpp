@@ -1,6 +1,6 @@
 #include "controls/common/draw_edge.h"
 #include "controls/common/ole_color.h"
-#include "controls/common/vb_input.h"
+#include "platform/controls/vb_input.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,13 @@ TEST(ControlCommon, KeyCodesButtonsAndShift)
         {Qt::Key_Up, 38}, {Qt::Key_Right, 39}, {Qt::Key_Down, 40}, {Qt::Key_Escape, 27}, {Qt::Key_Launch0, 0},
     };
     for (const auto &k : keys)
-        EXPECT_EQ(vbKeyCode(k.qt), k.vb) << k.qt;
-    EXPECT_EQ(vbButton(Qt::LeftButton), 1);
-    EXPECT_EQ(vbButton(Qt::RightButton), 2);
-    EXPECT_EQ(vbButton(Qt::MiddleButton), 4);
-    EXPECT_EQ(vbButtons(Qt::LeftButton | Qt::RightButton), 3);
-    EXPECT_EQ(vbShiftState(Qt::ShiftModifier | Qt::AltModifier), 5);
-    EXPECT_EQ(vbShiftState(Qt::ControlModifier), 2);
+        EXPECT_EQ(VbInput::keyCode(k.qt), k.vb) << k.qt;
+    EXPECT_EQ(VbInput::button(Qt::LeftButton), 1);
+    EXPECT_EQ(VbInput::button(Qt::RightButton), 2);
+    EXPECT_EQ(VbInput::button(Qt::MiddleButton), 4);
+    EXPECT_EQ(VbInput::buttons(Qt::LeftButton | Qt::RightButton), 3);
+    EXPECT_EQ(VbInput::shift(Qt::ShiftModifier | Qt::AltModifier), 5);
+    EXPECT_EQ(VbInput::shift(Qt::ControlModifier), 2);
 }
 
 TEST(ControlCommon, EdgesDrawOuterThenInnerRings)
