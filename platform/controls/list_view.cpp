@@ -280,8 +280,7 @@ bool ListView::viewportEvent(QEvent *event)
 void ListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeView::mousePressEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseDown(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &ListView::mouseDown);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex i = indexAt(event->position().toPoint());
         if (i.isValid())
@@ -292,8 +291,7 @@ void ListView::mousePressEvent(QMouseEvent *event)
 void ListView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeView::mouseReleaseEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseUp(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &ListView::mouseUp);
     if (event->button() == Qt::LeftButton)
         emit click();
 }
@@ -301,8 +299,7 @@ void ListView::mouseReleaseEvent(QMouseEvent *event)
 void ListView::mouseMoveEvent(QMouseEvent *event)
 {
     QTreeView::mouseMoveEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseMove(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &ListView::mouseMove);
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -316,21 +313,15 @@ void ListView::keyPressEvent(QKeyEvent *event)
 {
     if (m_selectionDirty)
         syncSelection();
-    int code = VbInput::keyCode(event->key());
-    if (code != 0) {
-        emit keyDown(code, VbInput::shift(event->modifiers()));
-        if (code == 0) { // the handler swallowed the key
-            event->accept();
-            return;
-        }
+    if (VbInput::raiseKey(this, event->key(), event->modifiers(), &ListView::keyDown)) {
+        event->accept(); // the handler swallowed the key
+        return;
     }
     QTreeView::keyPressEvent(event);
 }
 
 void ListView::keyReleaseEvent(QKeyEvent *event)
 {
-    int code = VbInput::keyCode(event->key());
-    if (code != 0)
-        emit keyUp(code, VbInput::shift(event->modifiers()));
+    VbInput::raiseKey(this, event->key(), event->modifiers(), &ListView::keyUp);
     QTreeView::keyReleaseEvent(event);
 }

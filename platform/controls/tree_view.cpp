@@ -514,15 +514,13 @@ void TreeView::mousePressEvent(QMouseEvent *event)
     // A right-button press only reports itself; the selection stays.
     if (event->button() != Qt::RightButton)
         QTreeWidget::mousePressEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseDown(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &TreeView::mouseDown);
 }
 
 void TreeView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseReleaseEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseUp(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &TreeView::mouseUp);
     if (event->button() == Qt::LeftButton)
         emit click();
 }
@@ -530,8 +528,7 @@ void TreeView::mouseReleaseEvent(QMouseEvent *event)
 void TreeView::mouseMoveEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseMoveEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseMove(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &TreeView::mouseMove);
 }
 
 void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -543,13 +540,9 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TreeView::keyPressEvent(QKeyEvent *event)
 {
-    int code = VbInput::keyCode(event->key());
-    if (code != 0) {
-        emit keyDown(code, VbInput::shift(event->modifiers()));
-        if (code == 0) {
-            event->accept();
-            return;
-        }
+    if (VbInput::raiseKey(this, event->key(), event->modifiers(), &TreeView::keyDown)) {
+        event->accept(); // the handler swallowed the key
+        return;
     }
     QTreeWidget::keyPressEvent(event);
 }

@@ -3,9 +3,10 @@
 // Mouse buttons, shift states and key codes as the windows' handlers expect them:
 //   button: 1 left, 2 right, 4 middle;  shift: 1 Shift, 2 Ctrl, 4 Alt;
 //   key codes: 13 Enter, 27 Esc, 46 Delete, 116 F5, letters and digits as their upper-case ASCII.
+// raiseMouse/raiseKey turn a view's Qt events into its VB-style signals.
+#include <QAbstractItemView>
 #include <Qt>
 
-class QKeyEvent;
 class QMouseEvent;
 
 namespace VbInput {
@@ -24,12 +25,6 @@ int shift(Qt::KeyboardModifiers m);
 // The key code of a Qt key, 0 for keys without one.
 int keyCode(int qtKey);
 
-} // namespace VbInput
-
-class QWidget;
-
-namespace VbInput {
-
 // The arguments of a MouseDown/MouseUp/MouseMove event: the button that changed (the
 // buttons held, for a move), the shift state and the point in the control's own pixels.
 struct MouseArgs {
@@ -39,5 +34,24 @@ struct MouseArgs {
     int y = 0;
 };
 MouseArgs mouseArgs(QWidget *control, QWidget *receiver, const QMouseEvent *e);
+
+// Raises a view's MouseDown/MouseUp/MouseMove signal for an event its viewport received.
+template <typename View>
+void raiseMouse(View *view, const QMouseEvent *e, void (View::*signal)(int, int, int, int))
+{
+    const MouseArgs a = mouseArgs(view, view->viewport(), e);
+    (view->*signal)(a.button, a.shift, a.x, a.y);
+}
+
+// Raises KeyDown/KeyUp; true when the handler swallowed the key by setting its code to 0.
+template <typename View>
+bool raiseKey(View *view, int qtKey, Qt::KeyboardModifiers modifiers, void (View::*signal)(int &, int))
+{
+    int code = keyCode(qtKey);
+    if (code == 0)
+        return false;
+    (view->*signal)(code, shift(modifiers));
+    return code == 0;
+}
 
 } // namespace VbInput
