@@ -2,6 +2,8 @@
 
 #include "platform/controls/image_list.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace {
@@ -159,6 +161,10 @@ void ListViewModel::schedulePublish()
 void ListViewModel::publish()
 {
     m_publishScheduled = false;
+    // A handler of rowsAboutToBeInserted that reads an index must not publish again.
+    if (m_publishing)
+        return;
+    const QScopedValueRollback guard(m_publishing, true);
     if (m_published < count()) {
         beginInsertRows(QModelIndex(), m_published, count() - 1);
         m_published = count();
@@ -363,11 +369,9 @@ void ListViewModel::setText(int r, const QString &text)
     if (!validRow(r) || m_rows[size_t(r)].text == text)
         return;
     m_rows[size_t(r)].text = text;
+    // Like the original control, a Sorted list places rows when they are added, not when
+    // their texts change.
     rowChanged(r, 0, Qt::DisplayRole);
-    if (m_sorted && m_sortKey == 0) {
-        m_sortDirty = true;
-        schedulePublish();
-    }
 }
 
 QString ListViewModel::subItem(int r, int k) const
@@ -393,10 +397,6 @@ void ListViewModel::setSubItem(int r, int k, const QString &text)
     s[k - 1] = text;
     if (k < columnCount())
         rowChanged(r, k, Qt::DisplayRole);
-    if (m_sorted && m_sortKey == k) {
-        m_sortDirty = true;
-        schedulePublish();
-    }
 }
 
 void ListViewModel::setTag(int r, const QVariant &tag)

@@ -115,9 +115,13 @@ TEST(TreeView, SelectionClicksAndHitTest)
     EXPECT_EQ(clicks.at(0).at(0).value<Node>().Index(), 3);
     EXPECT_EQ(downs, (QList<int>{2, 1}));
 
-    tv.setDropHighlight(tv.Nodes().Item(4));
-    EXPECT_EQ(tv.DropHighlight().Index(), 4);
-    tv.Nodes().Remove(4);
+    // Removing the selected node leaves no dangling selection.
+    EXPECT_TRUE(tv.Nodes().Remove(tv.SelectedItem()));
+    EXPECT_NE(tv.SelectedItem().Text(), QStringLiteral("album 3"));
+    EXPECT_EQ(tv.Nodes().Count(), 3);
+    tv.setDropHighlight(tv.Nodes().Item(3));
+    EXPECT_EQ(tv.DropHighlight().Index(), 3);
+    tv.Nodes().Remove(3);
     EXPECT_TRUE(tv.DropHighlight().isNull());
 }
 
