@@ -317,6 +317,10 @@ void ListView::keyPressEvent(QKeyEvent *event)
         event->accept(); // the handler swallowed the key
         return;
     }
+    if (VbInput::raiseKeyPress(this, event->text(), &ListView::keyPress)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

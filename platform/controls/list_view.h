@@ -12,6 +12,7 @@
 //   signals beforeLabelEdit(bool &cancel), afterLabelEdit(bool &cancel, QString &newString)
 // Events are signals with VB arguments (buttons, shift and key codes as in VbInput):
 //   itemClick(ListItem), click(), dblClick(), keyDown(int &keyCode, int shift), keyUp(...),
+//   keyPress(int &keyAscii),
 //   mouseDown/mouseUp/mouseMove(button, shift, x, y), columnClick(int column /*1-based*/).
 // Selected flags live in the model; the view's selection follows them (and the other way).
 #include "platform/controls/list_items.h"
@@ -96,6 +97,7 @@ signals:
     void dblClick();
     void keyDown(int &keyCode, int shift);
     void keyUp(int &keyCode, int shift);
+    void keyPress(int &keyAscii);
     void mouseDown(int button, int shift, int x, int y);
     void mouseUp(int button, int shift, int x, int y);
     void mouseMove(int button, int shift, int x, int y);

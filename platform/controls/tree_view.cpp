@@ -87,8 +87,10 @@ void Node::setSelected(bool selected)
     QTreeWidgetItem *item = treeItem();
     if (!item)
         return;
-    if (selected)
+    if (selected) {
+        m_tree->expandAncestors(item);
         m_tree->setCurrentItem(item);
+    }
     else
         item->setSelected(false);
 }
@@ -197,8 +199,7 @@ void Node::EnsureVisible()
     QTreeWidgetItem *item = treeItem();
     if (!item)
         return;
-    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-        p->setExpanded(true);
+    m_tree->expandAncestors(item);
     m_tree->scrollToItem(item);
 }
 
@@ -239,6 +240,15 @@ Node NodeCollection::Add(const Node &relative, TreeRelationship relationship, co
         return m_tree->addNode(parent, at, key, text, image, selectedImage);
     }
     return Node();
+}
+
+Node NodeCollection::Add(const QString &relativeKey, TreeRelationship relationship, const QString &key,
+                         const QString &text, const QString &image, const QString &selectedImage)
+{
+    const Node relative = Item(relativeKey);
+    if (relative.isNull() && !relativeKey.isEmpty())
+        return Node();
+    return Add(relative, relationship, key, text, image, selectedImage);
 }
 
 Node NodeCollection::Item(int index) const
@@ -414,6 +424,18 @@ void TreeView::clearNodes()
     clear();
 }
 
+void TreeView::expandAncestors(QTreeWidgetItem *item)
+{
+    std::vector<QTreeWidgetItem *> closed;
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent()) {
+        if (!p->isExpanded())
+            closed.push_back(p);
+    }
+    // From the top down, as a user would open them.
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it)
+        (*it)->setExpanded(true);
+}
+
 void TreeView::updateIcon(quint64 id)
 {
     const NodeRecord *rec = record(id);
@@ -544,5 +566,15 @@ void TreeView::keyPressEvent(QKeyEvent *event)
         event->accept(); // the handler swallowed the key
         return;
     }
+    if (VbInput::raiseKeyPress(this, event->text(), &TreeView::keyPress)) {
+        event->accept();
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
+}
+
+void TreeView::keyReleaseEvent(QKeyEvent *event)
+{
+    VbInput::raiseKey(this, event->key(), event->modifiers(), &TreeView::keyUp);
+    QTreeWidget::keyReleaseEvent(event);
 }

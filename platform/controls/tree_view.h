@@ -3,6 +3,7 @@
 // TreeView: nodes by key and by 1-based index over a QTreeWidget.
 //   tv->Nodes().Add("root", "专辑");                                    // top level, last
 //   tv->Nodes().Add(tv->Nodes().Item("root"), tvwChild, "k", "text", "closed", "open");
+//   tv->Nodes().Add("root", tvwChild, "k2", "text")                     // relative by key
 //   Relationships: tvwFirst, tvwLast, tvwNext, tvwPrevious, tvwChild; a null relative adds a
 //   top-level node (first for tvwFirst, else last); a removed relative adds nothing.
 //   tv->Nodes().Count(), Item(i), Item(key), Exists(key), Remove(i|key|node), Clear()
@@ -13,9 +14,10 @@
 //   tv->SelectedItem()/setSelectedItem(node), HitTest(x, y) (control pixels), DropHighlight,
 //   setImageList(&imageList), PathSeparator, LabelEdit (tvwAutomatic|tvwManual), StartLabelEdit().
 // Signals: nodeClick(Node) (mouse only, not when the program selects), expand(Node),
-//   collapse(Node), click(), dblClick(), keyDown(int &keyCode, int shift),
+//   collapse(Node), click(), dblClick(), keyDown/keyUp(int &keyCode, int shift), keyPress(int &keyAscii),
 //   mouseDown/mouseUp/mouseMove(button, shift, x, y), beforeLabelEdit(bool &cancel),
 //   afterLabelEdit(bool &cancel, QString &newString). A right-button press does not select.
+// Selecting a node from the program opens its closed ancestors (raising expand for each).
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -78,6 +80,9 @@ public:
     // Null when the key is taken or the relative is gone (nothing is added then).
     Node Add(const Node &relative, TreeRelationship relationship, const QString &key, const QString &text,
              const QString &image = QString(), const QString &selectedImage = QString());
+    // The relative given by its key ("" = none; a missing key adds nothing).
+    Node Add(const QString &relativeKey, TreeRelationship relationship, const QString &key, const QString &text,
+             const QString &image = QString(), const QString &selectedImage = QString());
     Node Item(int index) const;
     Node Item(const QString &key) const;
     Node operator()(int index) const { return Item(index); }
@@ -124,6 +129,8 @@ signals:
     void click();
     void dblClick();
     void keyDown(int &keyCode, int shift);
+    void keyUp(int &keyCode, int shift);
+    void keyPress(int &keyAscii);
     void mouseDown(int button, int shift, int x, int y);
     void mouseUp(int button, int shift, int x, int y);
     void mouseMove(int button, int shift, int x, int y);
@@ -137,6 +144,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     friend class Node;
@@ -158,6 +166,7 @@ private:
     void removeNode(quint64 id);
     void clearNodes();
     void updateIcon(quint64 id);
+    void expandAncestors(QTreeWidgetItem *item);
     void commitLabel(const QModelIndex &index, const QString &text);
 
     QHash<quint64, NodeRecord> m_nodes;

@@ -3,8 +3,9 @@
 // Mouse buttons, shift states and key codes as the windows' handlers expect them:
 //   button: 1 left, 2 right, 4 middle;  shift: 1 Shift, 2 Ctrl, 4 Alt;
 //   key codes: 13 Enter, 27 Esc, 46 Delete, 116 F5, letters and digits as their upper-case ASCII.
-// raiseMouse/raiseKey turn a view's Qt events into its VB-style signals.
+// raiseMouse/raiseKey/raiseKeyPress turn a view's Qt events into its VB-style signals.
 #include <QAbstractItemView>
+#include <QString>
 #include <Qt>
 
 class QMouseEvent;
@@ -52,6 +53,17 @@ bool raiseKey(View *view, int qtKey, Qt::KeyboardModifiers modifiers, void (View
         return false;
     (view->*signal)(code, shift(modifiers));
     return code == 0;
+}
+
+// Raises KeyPress with the character typed; true when the handler swallowed it (KeyAscii = 0).
+template <typename View>
+bool raiseKeyPress(View *view, const QString &typed, void (View::*signal)(int &))
+{
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return false;
+    int keyAscii = typed.at(0).unicode();
+    (view->*signal)(keyAscii);
+    return keyAscii == 0;
 }
 
 } // namespace VbInput

@@ -322,9 +322,13 @@ TEST(ListView, HitTestMouseEventsAndColumnClick)
 
     QList<int> codes;
     QObject::connect(&lv, &ListView::keyDown, [&](int &code, int) { codes << code; });
+    QList<int> typed;
+    QObject::connect(&lv, &ListView::keyPress, [&](int &ascii) { typed << ascii; });
     QTest::keyClick(&lv, Qt::Key_Delete);
     QTest::keyClick(&lv, Qt::Key_Return);
-    EXPECT_EQ(codes, (QList<int>{46, 13}));
+    QTest::keyClick(&lv, Qt::Key_A);
+    EXPECT_EQ(codes, (QList<int>{46, 13, 65}));
+    EXPECT_EQ(typed, (QList<int>{'a'}));
 
     QSignalSpy columns(&lv, &ListView::columnClick);
     emit lv.header()->sectionClicked(1);

@@ -146,3 +146,21 @@ TEST(TreeView, LabelEditCancelledBeforeKeepsTheText)
     QCoreApplication::processEvents();
     EXPECT_EQ(n.Text(), QStringLiteral("新名字"));
 }
+
+TEST(TreeView, SelectingFromTheProgramOpensAncestorsTopDown)
+{
+    TreeView tv;
+    auto nodes = tv.Nodes();
+    nodes.Add(QStringLiteral("desk"), QStringLiteral("桌面"));
+    ASSERT_FALSE(nodes.Add(QStringLiteral("desk"), tvwChild, QStringLiteral("pc"), QStringLiteral("我的电脑")).isNull());
+    ASSERT_FALSE(nodes.Add(QStringLiteral("pc"), tvwChild, QStringLiteral("c"), QStringLiteral("C:")).isNull());
+    EXPECT_TRUE(nodes.Add(QStringLiteral("nope"), tvwChild, QStringLiteral("x"), QStringLiteral("x")).isNull());
+    QStringList opened;
+    QObject::connect(&tv, &TreeView::expand, [&](const Node &n) { opened << n.Key(); });
+    QSignalSpy clicks(&tv, &TreeView::nodeClick);
+    nodes.Item(QStringLiteral("c")).setSelected(true);
+    EXPECT_EQ(opened, (QStringList{"desk", "pc"}));
+    EXPECT_TRUE(nodes.Item(QStringLiteral("pc")).Expanded());
+    EXPECT_EQ(tv.SelectedItem().Key(), QStringLiteral("c"));
+    EXPECT_EQ(clicks.count(), 0);
+}
