@@ -187,3 +187,15 @@ int ListItemCollection::RemoveMany(const std::vector<int> &indices)
         rows.push_back(i - 1);
     return m_model->removeRows(std::move(rows));
 }
+
+std::vector<int> ListItemCollection::SelectedIndices() const
+{
+    m_model->settle();
+    std::vector<int> out;
+    out.reserve(size_t(m_model->selectedCount()));
+    for (int r = 0; r < m_model->count() && int(out.size()) < m_model->selectedCount(); ++r) {
+        if (m_model->row(r).selected)
+            out.push_back(r + 1);
+    }
+    return out;
+}

@@ -162,6 +162,8 @@ TEST(ListView, SelectionSingleAndMulti)
         SCOPED_TRACE(i);
         EXPECT_EQ(items.Item(i).Selected(), i == 3);
     }
+    items.Item(5).setSelected(true);
+    EXPECT_EQ(items.SelectedIndices(), (std::vector<int>{3, 5}));
     lv.setSelectedItem(items.Item(5));
     EXPECT_EQ(lv.SelectedItem().Key(), QStringLiteral("k5"));
     EXPECT_EQ(lv.currentIndex().row(), 4);
