@@ -329,3 +329,42 @@ void ListView::keyReleaseEvent(QKeyEvent *event)
     VbInput::raiseKey(this, event->key(), event->modifiers(), &ListView::keyUp);
     QTreeView::keyReleaseEvent(event);
 }
+
+// --- drag and drop --------------------------------------------------------------------
+
+void ListView::setOLEDropMode(int mode)
+{
+    m_oleDropManual = mode == 1;
+    if (m_oleDropManual)
+        setAcceptDrops(true);
+}
+
+void ListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dragEnterEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbEnter, &ListView::oleDragOver);
+    event->accept(); // keep the drag-over events coming, whatever the effect
+}
+
+void ListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dragMoveEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbOver, &ListView::oleDragOver);
+}
+
+void ListView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dragLeaveEvent(event);
+    int effect = VbInput::vbDropEffectNone;
+    emit oleDragOver(nullptr, effect, 0, 0, 0, 0, VbInput::vbLeave);
+}
+
+void ListView::dropEvent(QDropEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dropEvent(event);
+    VbInput::raiseDragDrop(this, event, &ListView::oleDragDrop);
+}

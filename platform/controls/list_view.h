@@ -13,13 +13,16 @@
 // Events are signals with VB arguments (buttons, shift and key codes as in VbInput):
 //   itemClick(ListItem), click(), dblClick(), keyDown(int &keyCode, int shift), keyUp(...),
 //   keyPress(int &keyAscii),
-//   mouseDown/mouseUp/mouseMove(button, shift, x, y), columnClick(int column /*1-based*/).
+//   mouseDown/mouseUp/mouseMove(button, shift, x, y), columnClick(int column /*1-based*/),
+//   with setOLEDropMode(1): oleDragOver(data, int &effect, button, shift, x, y, state), oleDragDrop(...).
+// Rows can be dragged out of the list (Qt's item drag).
 // Selected flags live in the model; the view's selection follows them (and the other way).
 #include "platform/controls/list_items.h"
 
 #include <QTreeView>
 
 class ImageList;
+class QMimeData;
 class ListView;
 
 class ColumnHeader {
@@ -91,7 +94,14 @@ public:
     // Brings the view's selection in step with the Selected flags now (it also happens by itself).
     void syncSelection();
 
+    // Manual drop mode: drags over the control raise oleDragOver/oleDragDrop instead of Qt's
+    // own drop handling (OLEDropMode 1); 0 leaves the control to Qt.
+    int OLEDropMode() const { return m_oleDropManual ? 1 : 0; }
+    void setOLEDropMode(int mode);
+
 signals:
+    void oleDragOver(const QMimeData *data, int &effect, int button, int shift, int x, int y, int state);
+    void oleDragDrop(const QMimeData *data, int &effect, int button, int shift, int x, int y);
     void itemClick(const ListItem &item);
     void click();
     void dblClick();
@@ -108,6 +118,10 @@ signals:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -123,6 +137,7 @@ private:
     void commitLabel(const QModelIndex &index, const QString &text);
 
     ListViewModel *m_model;
+    bool m_oleDropManual = false;
     LabelEditMode m_labelEdit = lvwAutomatic;
     bool m_syncing = false;
     bool m_selectionDirty = false;

@@ -578,3 +578,42 @@ void TreeView::keyReleaseEvent(QKeyEvent *event)
     VbInput::raiseKey(this, event->key(), event->modifiers(), &TreeView::keyUp);
     QTreeWidget::keyReleaseEvent(event);
 }
+
+// --- drag and drop --------------------------------------------------------------------
+
+void TreeView::setOLEDropMode(int mode)
+{
+    m_oleDropManual = mode == 1;
+    if (m_oleDropManual)
+        setAcceptDrops(true);
+}
+
+void TreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dragEnterEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbEnter, &TreeView::oleDragOver);
+    event->accept(); // keep the drag-over events coming, whatever the effect
+}
+
+void TreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dragMoveEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbOver, &TreeView::oleDragOver);
+}
+
+void TreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dragLeaveEvent(event);
+    int effect = VbInput::vbDropEffectNone;
+    emit oleDragOver(nullptr, effect, 0, 0, 0, 0, VbInput::vbLeave);
+}
+
+void TreeView::dropEvent(QDropEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dropEvent(event);
+    VbInput::raiseDragDrop(this, event, &TreeView::oleDragDrop);
+}

@@ -16,7 +16,9 @@
 // Signals: nodeClick(Node) (mouse only, not when the program selects), expand(Node),
 //   collapse(Node), click(), dblClick(), keyDown/keyUp(int &keyCode, int shift), keyPress(int &keyAscii),
 //   mouseDown/mouseUp/mouseMove(button, shift, x, y), beforeLabelEdit(bool &cancel),
-//   afterLabelEdit(bool &cancel, QString &newString). A right-button press does not select.
+//   afterLabelEdit(bool &cancel, QString &newString), and with setOLEDropMode(1)
+//   oleDragOver(data, int &effect, button, shift, x, y, state), oleDragDrop(data, int &effect, ...).
+// A right-button press does not select.
 // Selecting a node from the program opens its closed ancestors (raising expand for each).
 #include <QHash>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <vector>
 
 class ImageList;
+class QMimeData;
 class TreeView;
 
 enum TreeRelationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
@@ -122,7 +125,14 @@ public:
 
     Node nodeFromItem(QTreeWidgetItem *item) const;
 
+    // Manual drop mode: drags over the control raise oleDragOver/oleDragDrop instead of Qt's
+    // own drop handling (OLEDropMode 1); 0 leaves the control to Qt.
+    int OLEDropMode() const { return m_oleDropManual ? 1 : 0; }
+    void setOLEDropMode(int mode);
+
 signals:
+    void oleDragOver(const QMimeData *data, int &effect, int button, int shift, int x, int y, int state);
+    void oleDragDrop(const QMimeData *data, int &effect, int button, int shift, int x, int y);
     void nodeClick(const Node &node);
     void expand(const Node &node);
     void collapse(const Node &node);
@@ -139,6 +149,10 @@ signals:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -179,5 +193,6 @@ private:
     QSet<quint64> m_iconSelected;
     QPointer<ImageList> m_images;
     QString m_separator = QStringLiteral("\\");
+    bool m_oleDropManual = false;
     LabelEditMode m_labelEdit = tvwAutomatic;
 };

@@ -5,9 +5,11 @@
 //   key codes: 13 Enter, 27 Esc, 46 Delete, 116 F5, letters and digits as their upper-case ASCII.
 // raiseMouse/raiseKey/raiseKeyPress turn a view's Qt events into its VB-style signals.
 #include <QAbstractItemView>
+#include <QDropEvent>
 #include <QString>
 #include <Qt>
 
+class QMimeData;
 class QMouseEvent;
 
 namespace VbInput {
@@ -19,6 +21,14 @@ constexpr int vbMiddleButton = 4;
 constexpr int vbShiftMask = 1;
 constexpr int vbCtrlMask = 2;
 constexpr int vbAltMask = 4;
+
+// Drag and drop (manual drop mode): states of OLEDragOver and drop effects.
+constexpr int vbEnter = 0;
+constexpr int vbLeave = 1;
+constexpr int vbOver = 2;
+constexpr int vbDropEffectNone = 0;
+constexpr int vbDropEffectCopy = 1;
+constexpr int vbDropEffectMove = 2;
 
 int button(Qt::MouseButton b);
 int buttons(Qt::MouseButtons b);
@@ -64,6 +74,31 @@ bool raiseKeyPress(View *view, const QString &typed, void (View::*signal)(int &)
     int keyAscii = typed.at(0).unicode();
     (view->*signal)(keyAscii);
     return keyAscii == 0;
+}
+
+int dropEffect(Qt::DropAction action);
+// Gives the event the effect a handler chose; true when something may be dropped.
+bool applyDropEffect(QDropEvent *e, int effect);
+
+// Raises OLEDragOver (data, effect&, button, shift, x, y, state) for an event on the viewport.
+template <typename View>
+bool raiseDragOver(View *view, QDropEvent *e, int state,
+                   void (View::*signal)(const QMimeData *, int &, int, int, int, int, int))
+{
+    const QPoint p = view->viewport()->mapTo(view, e->position().toPoint());
+    int effect = dropEffect(e->proposedAction());
+    (view->*signal)(e->mimeData(), effect, buttons(e->buttons()), shift(e->modifiers()), p.x(), p.y(), state);
+    return applyDropEffect(e, effect);
+}
+
+// Raises OLEDragDrop (data, effect&, button, shift, x, y).
+template <typename View>
+void raiseDragDrop(View *view, QDropEvent *e, void (View::*signal)(const QMimeData *, int &, int, int, int, int))
+{
+    const QPoint p = view->viewport()->mapTo(view, e->position().toPoint());
+    int effect = dropEffect(e->proposedAction());
+    (view->*signal)(e->mimeData(), effect, buttons(e->buttons()), shift(e->modifiers()), p.x(), p.y());
+    applyDropEffect(e, effect);
 }
 
 } // namespace VbInput

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -163,4 +165,38 @@ TEST(TreeView, SelectingFromTheProgramOpensAncestorsTopDown)
     EXPECT_TRUE(nodes.Item(QStringLiteral("pc")).Expanded());
     EXPECT_EQ(tv.SelectedItem().Key(), QStringLiteral("c"));
     EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST(TreeView, ManualDropRaisesDragOverAndDrop)
+{
+    TreeView tv;
+    tv.resize(300, 300);
+    tv.show();
+    for (int i = 1; i <= 3; ++i)
+        tv.Nodes().Add(QString(), QStringLiteral("album %1").arg(i));
+    tv.setOLEDropMode(1);
+    QList<int> states;
+    QStringList dropped;
+    QObject::connect(&tv, &TreeView::oleDragOver,
+                     [&](const QMimeData *, int &effect, int, int, int x, int y, int state) {
+                         states << state;
+                         tv.setDropHighlight(tv.HitTest(x, y));
+                         effect = 2;
+                     });
+    QObject::connect(&tv, &TreeView::oleDragDrop, [&](const QMimeData *data, int &, int button, int, int, int) {
+        dropped << tv.DropHighlight().Text() << QString::number(button) << data->urls().value(0).toLocalFile();
+    });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.mp3"))});
+    const QPoint at = tv.visualItemRect(tv.Nodes().Item(2).treeItem()).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tv.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tv.viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::MoveAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tv.viewport(), &drop);
+    EXPECT_EQ(states, (QList<int>{0, 2}));
+    EXPECT_EQ(dropped, (QStringList{"album 2", "1", "/music/a.mp3"}));
 }
