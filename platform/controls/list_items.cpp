@@ -9,7 +9,7 @@ bool ListItem::operator==(const ListItem &other) const
 
 const ListRow *ListItem::row() const
 {
-    if (isNull())
+    if (isNull() || !m_anchor->model->validRow(m_anchor->row))
         return nullptr;
     return &m_anchor->model->row(m_anchor->row);
 }

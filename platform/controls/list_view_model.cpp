@@ -100,6 +100,8 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
     if (r >= count()) {
         r = count();
         m_rows.push_back(std::move(row));
+        if (!key.isEmpty())
+            m_byKey.insert(key, r);
         schedulePublish();
         if (m_sorted)
             m_sortDirty = true;
@@ -109,14 +111,14 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
         m_rows.insert(m_rows.begin() + r, std::move(row));
         ++m_published;
         renumberFrom(r + 1);
+        if (!key.isEmpty())
+            m_byKey.insert(key, r);
         endInsertRows();
         if (m_sorted) {
             m_sortDirty = true;
             schedulePublish();
         }
     }
-    if (!key.isEmpty())
-        m_byKey.insert(key, r);
     return r;
 }
 
@@ -290,6 +292,7 @@ int ListViewModel::removeRows(std::vector<int> rows)
                 dropRow(m_rows[size_t(r)]);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             m_published -= last - first + 1;
+            renumberFrom(first); // handles read in the views' slots must see their rows
             endRemoveRows();
             end = begin;
         }
@@ -316,7 +319,6 @@ int ListViewModel::removeRows(std::vector<int> rows)
         emit reordered();
         return int(rows.size());
     }
-    renumberFrom(rows.front());
     return int(rows.size());
 }
 
