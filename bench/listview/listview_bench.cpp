@@ -193,7 +193,7 @@ void BM_ListViewWidget(benchmark::State &state)
         auto items = lv.ListItems();
         for (int i = 1; i <= items.Count(); i += 10)
             items.Item(i).setSelected(true);
-        QCoreApplication::processEvents();
+        lv.Refresh();
         lv.scrollToBottom();
         QCoreApplication::processEvents();
         lv.SortBy(kSortColumn, Qt::AscendingOrder);

@@ -234,6 +234,13 @@ void ListView::syncSelection()
     viewport()->update();
 }
 
+void ListView::Refresh()
+{
+    m_model->settle();
+    syncSelection();
+    viewport()->update();
+}
+
 void ListView::onViewSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     if (m_syncing)

@@ -93,6 +93,9 @@ public:
     void setSmallIcons(ImageList *images) { m_model->setImageList(images); }
     // Brings the view's selection in step with the Selected flags now (it also happens by itself).
     void syncSelection();
+    // Shows every row added so far and the selection now; rows added in a burst otherwise reach
+    // the view when the event loop next runs. Call it before Qt's own view calls (scrollToBottom...).
+    void Refresh();
 
     // Manual drop mode: drags over the control raise oleDragOver/oleDragDrop instead of Qt's
     // own drop handling (OLEDropMode 1); 0 leaves the control to Qt.

@@ -129,9 +129,15 @@ TEST(ListView, RowsAddedInABurstReachTheViewInOneInsert)
     QSignalSpy inserted(lv.listModel(), &QAbstractItemModel::rowsInserted);
     fill(lv, 5000);
     EXPECT_EQ(lv.ListItems().Count(), 5000);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(lv.listModel()->rowCount(), 0);
+    lv.ListItems().Item(4999).setSelected(true);
+    lv.Refresh();
     EXPECT_EQ(inserted.count(), 1);
-    EXPECT_EQ(lv.listModel()->rowCount(), 5000);
+    EXPECT_EQ(lv.selectionModel()->selectedRows(), (QModelIndexList{lv.listModel()->index(4998, 0)}));
+    lv.ListItems().Add(QStringLiteral("late"), QStringLiteral("late"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(lv.listModel()->rowCount(), 5001);
 }
 
 TEST(ListView, SelectionSingleAndMulti)
