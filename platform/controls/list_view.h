@@ -6,7 +6,9 @@
 //   lv->setSmallIcons(&imageList);  lv->setMultiSelect(true);
 //   lv->SelectedItem() (null when nothing is selected), setSelectedItem(item)
 //   one-shot sort: lv->setSortKey(2); lv->setSortOrder(Qt::DescendingOrder); lv->setSorted(true);
-//   lv->setSorted(false);  or simply lv->SortBy(2, Qt::DescendingOrder)
+//   lv->setSorted(false);  or simply lv->SortBy(2, Qt::DescendingOrder). Sorting compares texts
+//   without regard to case and keeps ties in order; while Sorted stays on, added rows take their
+//   place when an index is next read (or the event loop runs); text changes do not move rows.
 //   lv->HitTest(x, y) (pixels of the control) -> ListItem or null
 //   label editing of column 0: setLabelEdit(lvwAutomatic|lvwManual), StartLabelEdit(),
 //   signals beforeLabelEdit(bool &cancel), afterLabelEdit(bool &cancel, QString &newString)
