@@ -1,6 +1,6 @@
 // The list view's model against a plain std::vector + std::unordered_map doing the same
 // work on 100,000 rows: add, find every key, remove every second row, find again, sort by a
-// column, find again. Prints the time ratio model / reference (target: at most 3).
+// column, find again. Prints the ratio of the median times model / reference (target: at most 3).
 // A second figure shows the whole widget (view attached, shown offscreen) with selecting and
 // scrolling added, against the same reference.
 #include "platform/controls/list_view.h"
@@ -193,7 +193,7 @@ void BM_ListViewWidget(benchmark::State &state)
         auto items = lv.ListItems();
         for (int i = 1; i <= items.Count(); i += 10)
             items.Item(i).setSelected(true);
-        QCoreApplication::processEvents();
+        lv.Refresh();
         lv.scrollToBottom();
         QCoreApplication::processEvents();
         lv.SortBy(kSortColumn, Qt::AscendingOrder);
@@ -204,9 +204,10 @@ void BM_ListViewWidget(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_PlainReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListViewModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListViewWidget)->Unit(benchmark::kMillisecond);
+// Medians of a few repetitions: the machines that run this are often shared.
+BENCHMARK(BM_PlainReference)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListViewModel)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListViewWidget)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -214,8 +215,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (run.iterations > 0 && (!aggregate || run.aggregate_name == "median"))
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -9,7 +9,7 @@ bool ListItem::operator==(const ListItem &other) const
 
 const ListRow *ListItem::row() const
 {
-    if (isNull())
+    if (isNull() || !m_anchor->model->validRow(m_anchor->row))
         return nullptr;
     return &m_anchor->model->row(m_anchor->row);
 }
@@ -186,4 +186,16 @@ int ListItemCollection::RemoveMany(const std::vector<int> &indices)
     for (int i : indices)
         rows.push_back(i - 1);
     return m_model->removeRows(std::move(rows));
+}
+
+std::vector<int> ListItemCollection::SelectedIndices() const
+{
+    m_model->settle();
+    std::vector<int> out;
+    out.reserve(size_t(m_model->selectedCount()));
+    for (int r = 0; r < m_model->count() && int(out.size()) < m_model->selectedCount(); ++r) {
+        if (m_model->row(r).selected)
+            out.push_back(r + 1);
+    }
+    return out;
 }

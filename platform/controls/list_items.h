@@ -7,6 +7,7 @@
 //   items.Count(); items.Item(3); items.Item("key"); items.Exists("key"); items.IndexOf("key")
 //   items.Remove(2); items.Remove("key"); items.RemoveMany({1, 3, 5}); items.Clear();
 //   items.AddMany(rows)                                       // bulk load, returns the number added
+//   items.RemoveMany(items.SelectedIndices())                 // remove the selection in one pass
 // A ListItem stays valid across removals and sorts (Index() follows its row) and turns null
 // (Index() == 0, setters do nothing) once its row is removed or the list is gone:
 //   it.Key()/setKey (false when taken), Text/setText, Tag/setTag, SubItems(i)/setSubItems(i, s),
@@ -71,6 +72,8 @@ public:
     bool Remove(const QString &key);
     int RemoveMany(const std::vector<int> &indices);
     void Clear() { m_model->clear(); }
+    // The 1-based indices of the selected rows, in list order.
+    std::vector<int> SelectedIndices() const;
 
 private:
     ListViewModel *m_model;

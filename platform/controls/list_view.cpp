@@ -234,6 +234,13 @@ void ListView::syncSelection()
     viewport()->update();
 }
 
+void ListView::Refresh()
+{
+    m_model->settle();
+    syncSelection();
+    viewport()->update();
+}
+
 void ListView::onViewSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     if (m_syncing)
@@ -280,8 +287,7 @@ bool ListView::viewportEvent(QEvent *event)
 void ListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeView::mousePressEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseDown(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &ListView::mouseDown);
     if (event->button() == Qt::LeftButton) {
         const QModelIndex i = indexAt(event->position().toPoint());
         if (i.isValid())
@@ -292,8 +298,7 @@ void ListView::mousePressEvent(QMouseEvent *event)
 void ListView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeView::mouseReleaseEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseUp(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &ListView::mouseUp);
     if (event->button() == Qt::LeftButton)
         emit click();
 }
@@ -301,8 +306,7 @@ void ListView::mouseReleaseEvent(QMouseEvent *event)
 void ListView::mouseMoveEvent(QMouseEvent *event)
 {
     QTreeView::mouseMoveEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseMove(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &ListView::mouseMove);
 }
 
 void ListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -316,21 +320,58 @@ void ListView::keyPressEvent(QKeyEvent *event)
 {
     if (m_selectionDirty)
         syncSelection();
-    int code = VbInput::keyCode(event->key());
-    if (code != 0) {
-        emit keyDown(code, VbInput::shift(event->modifiers()));
-        if (code == 0) { // the handler swallowed the key
-            event->accept();
-            return;
-        }
+    if (VbInput::raiseKey(this, event->key(), event->modifiers(), &ListView::keyDown)) {
+        event->accept(); // the handler swallowed the key
+        return;
+    }
+    if (VbInput::raiseKeyPress(this, event->text(), &ListView::keyPress)) {
+        event->accept();
+        return;
     }
     QTreeView::keyPressEvent(event);
 }
 
 void ListView::keyReleaseEvent(QKeyEvent *event)
 {
-    int code = VbInput::keyCode(event->key());
-    if (code != 0)
-        emit keyUp(code, VbInput::shift(event->modifiers()));
+    VbInput::raiseKey(this, event->key(), event->modifiers(), &ListView::keyUp);
     QTreeView::keyReleaseEvent(event);
+}
+
+// --- drag and drop --------------------------------------------------------------------
+
+void ListView::setOLEDropMode(int mode)
+{
+    m_oleDropManual = mode == 1;
+    if (m_oleDropManual)
+        setAcceptDrops(true);
+}
+
+void ListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dragEnterEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbEnter, &ListView::oleDragOver);
+    event->accept(); // keep the drag-over events coming, whatever the effect
+}
+
+void ListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dragMoveEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbOver, &ListView::oleDragOver);
+}
+
+void ListView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dragLeaveEvent(event);
+    int effect = VbInput::vbDropEffectNone;
+    emit oleDragOver(nullptr, effect, 0, 0, 0, 0, VbInput::vbLeave);
+}
+
+void ListView::dropEvent(QDropEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeView::dropEvent(event);
+    VbInput::raiseDragDrop(this, event, &ListView::oleDragDrop);
 }

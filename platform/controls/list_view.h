@@ -6,19 +6,25 @@
 //   lv->setSmallIcons(&imageList);  lv->setMultiSelect(true);
 //   lv->SelectedItem() (null when nothing is selected), setSelectedItem(item)
 //   one-shot sort: lv->setSortKey(2); lv->setSortOrder(Qt::DescendingOrder); lv->setSorted(true);
-//   lv->setSorted(false);  or simply lv->SortBy(2, Qt::DescendingOrder)
+//   lv->setSorted(false);  or simply lv->SortBy(2, Qt::DescendingOrder). Sorting compares texts
+//   without regard to case and keeps ties in order; while Sorted stays on, added rows take their
+//   place when an index is next read (or the event loop runs); text changes do not move rows.
 //   lv->HitTest(x, y) (pixels of the control) -> ListItem or null
 //   label editing of column 0: setLabelEdit(lvwAutomatic|lvwManual), StartLabelEdit(),
 //   signals beforeLabelEdit(bool &cancel), afterLabelEdit(bool &cancel, QString &newString)
 // Events are signals with VB arguments (buttons, shift and key codes as in VbInput):
 //   itemClick(ListItem), click(), dblClick(), keyDown(int &keyCode, int shift), keyUp(...),
-//   mouseDown/mouseUp/mouseMove(button, shift, x, y), columnClick(int column /*1-based*/).
+//   keyPress(int &keyAscii),
+//   mouseDown/mouseUp/mouseMove(button, shift, x, y), columnClick(int column /*1-based*/),
+//   with setOLEDropMode(1): oleDragOver(data, int &effect, button, shift, x, y, state), oleDragDrop(...).
+// Rows can be dragged out of the list (Qt's item drag).
 // Selected flags live in the model; the view's selection follows them (and the other way).
 #include "platform/controls/list_items.h"
 
 #include <QTreeView>
 
 class ImageList;
+class QMimeData;
 class ListView;
 
 class ColumnHeader {
@@ -89,13 +95,24 @@ public:
     void setSmallIcons(ImageList *images) { m_model->setImageList(images); }
     // Brings the view's selection in step with the Selected flags now (it also happens by itself).
     void syncSelection();
+    // Shows every row added so far and the selection now; rows added in a burst otherwise reach
+    // the view when the event loop next runs. Call it before Qt's own view calls (scrollToBottom...).
+    void Refresh();
+
+    // Manual drop mode: drags over the control raise oleDragOver/oleDragDrop instead of Qt's
+    // own drop handling (OLEDropMode 1); 0 leaves the control to Qt.
+    int OLEDropMode() const { return m_oleDropManual ? 1 : 0; }
+    void setOLEDropMode(int mode);
 
 signals:
+    void oleDragOver(const QMimeData *data, int &effect, int button, int shift, int x, int y, int state);
+    void oleDragDrop(const QMimeData *data, int &effect, int button, int shift, int x, int y);
     void itemClick(const ListItem &item);
     void click();
     void dblClick();
     void keyDown(int &keyCode, int shift);
     void keyUp(int &keyCode, int shift);
+    void keyPress(int &keyAscii);
     void mouseDown(int button, int shift, int x, int y);
     void mouseUp(int button, int shift, int x, int y);
     void mouseMove(int button, int shift, int x, int y);
@@ -106,6 +123,10 @@ signals:
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -121,6 +142,7 @@ private:
     void commitLabel(const QModelIndex &index, const QString &text);
 
     ListViewModel *m_model;
+    bool m_oleDropManual = false;
     LabelEditMode m_labelEdit = lvwAutomatic;
     bool m_syncing = false;
     bool m_selectionDirty = false;

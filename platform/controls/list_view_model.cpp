@@ -2,6 +2,8 @@
 
 #include "platform/controls/image_list.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace {
@@ -98,6 +100,8 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
     if (r >= count()) {
         r = count();
         m_rows.push_back(std::move(row));
+        if (!key.isEmpty())
+            m_byKey.insert(key, r);
         schedulePublish();
         if (m_sorted)
             m_sortDirty = true;
@@ -107,14 +111,14 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
         m_rows.insert(m_rows.begin() + r, std::move(row));
         ++m_published;
         renumberFrom(r + 1);
+        if (!key.isEmpty())
+            m_byKey.insert(key, r);
         endInsertRows();
         if (m_sorted) {
             m_sortDirty = true;
             schedulePublish();
         }
     }
-    if (!key.isEmpty())
-        m_byKey.insert(key, r);
     return r;
 }
 
@@ -159,6 +163,10 @@ void ListViewModel::schedulePublish()
 void ListViewModel::publish()
 {
     m_publishScheduled = false;
+    // A handler of rowsAboutToBeInserted that reads an index must not publish again.
+    if (m_publishing)
+        return;
+    const QScopedValueRollback guard(m_publishing, true);
     if (m_published < count()) {
         beginInsertRows(QModelIndex(), m_published, count() - 1);
         m_published = count();
@@ -284,6 +292,7 @@ int ListViewModel::removeRows(std::vector<int> rows)
                 dropRow(m_rows[size_t(r)]);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             m_published -= last - first + 1;
+            renumberFrom(first); // handles read in the views' slots must see their rows
             endRemoveRows();
             end = begin;
         }
@@ -310,7 +319,6 @@ int ListViewModel::removeRows(std::vector<int> rows)
         emit reordered();
         return int(rows.size());
     }
-    renumberFrom(rows.front());
     return int(rows.size());
 }
 
@@ -363,11 +371,9 @@ void ListViewModel::setText(int r, const QString &text)
     if (!validRow(r) || m_rows[size_t(r)].text == text)
         return;
     m_rows[size_t(r)].text = text;
+    // Like the original control, a Sorted list places rows when they are added, not when
+    // their texts change.
     rowChanged(r, 0, Qt::DisplayRole);
-    if (m_sorted && m_sortKey == 0) {
-        m_sortDirty = true;
-        schedulePublish();
-    }
 }
 
 QString ListViewModel::subItem(int r, int k) const
@@ -393,10 +399,6 @@ void ListViewModel::setSubItem(int r, int k, const QString &text)
     s[k - 1] = text;
     if (k < columnCount())
         rowChanged(r, k, Qt::DisplayRole);
-    if (m_sorted && m_sortKey == k) {
-        m_sortDirty = true;
-        schedulePublish();
-    }
 }
 
 void ListViewModel::setTag(int r, const QVariant &tag)

@@ -139,6 +139,7 @@ private:
     mutable int m_hashStaleFrom = INT_MAX; // rows from here on may have moved since hashed
     int m_published = 0;
     bool m_publishScheduled = false;
+    bool m_publishing = false;
     bool m_pendingSelected = false;
     bool m_sortDirty = false;
     int m_selectedCount = 0;

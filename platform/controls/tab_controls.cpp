@@ -27,7 +27,9 @@ void SSTab::setTab(int index)
 
 int SSTab::TabHeight() const
 {
-    return tabBar()->sizeHint().height();
+    // The thickness of the tab row, also when the tabs stand along a side.
+    const QSize hint = tabBar()->sizeHint();
+    return tabPosition() == QTabWidget::West || tabPosition() == QTabWidget::East ? hint.width() : hint.height();
 }
 
 TabStrip::TabStrip(QWidget *parent) : QTabBar(parent)

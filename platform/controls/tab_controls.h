@@ -3,7 +3,8 @@
 // Tab controls.
 //   SSTab (tabs with pages, Tab index 0-based):
 //     tab->AddTab("播放列表") -> the page widget; Tabs(); Tab()/setTab(i); TabCaption(i)/setTabCaption;
-//     page(i); TabHeight() (pixels of the tab row); signal click(int previousTab) after a change.
+//     page(i); TabHeight() (pixels across the tab row, wherever it stands: setTabPosition);
+//     signal click(int previousTab) after a change.
 //   TabStrip (a row of tabs with keys, 1-based, the panels are the host's):
 //     strip->AddTab("TAGS", "TAGS") -> index (0 when the key is taken); Count(); Key(i); Caption(i);
 //     SelectedIndex()/setSelectedIndex(i); SelectedKey(); ClientTop(); signal click() after a change.

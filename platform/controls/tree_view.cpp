@@ -87,8 +87,10 @@ void Node::setSelected(bool selected)
     QTreeWidgetItem *item = treeItem();
     if (!item)
         return;
-    if (selected)
+    if (selected) {
+        m_tree->expandAncestors(item);
         m_tree->setCurrentItem(item);
+    }
     else
         item->setSelected(false);
 }
@@ -197,8 +199,7 @@ void Node::EnsureVisible()
     QTreeWidgetItem *item = treeItem();
     if (!item)
         return;
-    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
-        p->setExpanded(true);
+    m_tree->expandAncestors(item);
     m_tree->scrollToItem(item);
 }
 
@@ -239,6 +240,15 @@ Node NodeCollection::Add(const Node &relative, TreeRelationship relationship, co
         return m_tree->addNode(parent, at, key, text, image, selectedImage);
     }
     return Node();
+}
+
+Node NodeCollection::Add(const QString &relativeKey, TreeRelationship relationship, const QString &key,
+                         const QString &text, const QString &image, const QString &selectedImage)
+{
+    const Node relative = Item(relativeKey);
+    if (relative.isNull() && !relativeKey.isEmpty())
+        return Node();
+    return Add(relative, relationship, key, text, image, selectedImage);
 }
 
 Node NodeCollection::Item(int index) const
@@ -414,6 +424,18 @@ void TreeView::clearNodes()
     clear();
 }
 
+void TreeView::expandAncestors(QTreeWidgetItem *item)
+{
+    std::vector<QTreeWidgetItem *> closed;
+    for (QTreeWidgetItem *p = item->parent(); p; p = p->parent()) {
+        if (!p->isExpanded())
+            closed.push_back(p);
+    }
+    // From the top down, as a user would open them.
+    for (auto it = closed.rbegin(); it != closed.rend(); ++it)
+        (*it)->setExpanded(true);
+}
+
 void TreeView::updateIcon(quint64 id)
 {
     const NodeRecord *rec = record(id);
@@ -514,15 +536,13 @@ void TreeView::mousePressEvent(QMouseEvent *event)
     // A right-button press only reports itself; the selection stays.
     if (event->button() != Qt::RightButton)
         QTreeWidget::mousePressEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseDown(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &TreeView::mouseDown);
 }
 
 void TreeView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseReleaseEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseUp(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &TreeView::mouseUp);
     if (event->button() == Qt::LeftButton)
         emit click();
 }
@@ -530,8 +550,7 @@ void TreeView::mouseReleaseEvent(QMouseEvent *event)
 void TreeView::mouseMoveEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseMoveEvent(event);
-    const auto a = VbInput::mouseArgs(this, viewport(), event);
-    emit mouseMove(a.button, a.shift, a.x, a.y);
+    VbInput::raiseMouse(this, event, &TreeView::mouseMove);
 }
 
 void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -543,13 +562,58 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TreeView::keyPressEvent(QKeyEvent *event)
 {
-    int code = VbInput::keyCode(event->key());
-    if (code != 0) {
-        emit keyDown(code, VbInput::shift(event->modifiers()));
-        if (code == 0) {
-            event->accept();
-            return;
-        }
+    if (VbInput::raiseKey(this, event->key(), event->modifiers(), &TreeView::keyDown)) {
+        event->accept(); // the handler swallowed the key
+        return;
+    }
+    if (VbInput::raiseKeyPress(this, event->text(), &TreeView::keyPress)) {
+        event->accept();
+        return;
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+void TreeView::keyReleaseEvent(QKeyEvent *event)
+{
+    VbInput::raiseKey(this, event->key(), event->modifiers(), &TreeView::keyUp);
+    QTreeWidget::keyReleaseEvent(event);
+}
+
+// --- drag and drop --------------------------------------------------------------------
+
+void TreeView::setOLEDropMode(int mode)
+{
+    m_oleDropManual = mode == 1;
+    if (m_oleDropManual)
+        setAcceptDrops(true);
+}
+
+void TreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dragEnterEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbEnter, &TreeView::oleDragOver);
+    event->accept(); // keep the drag-over events coming, whatever the effect
+}
+
+void TreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dragMoveEvent(event);
+    VbInput::raiseDragOver(this, event, VbInput::vbOver, &TreeView::oleDragOver);
+}
+
+void TreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dragLeaveEvent(event);
+    int effect = VbInput::vbDropEffectNone;
+    emit oleDragOver(nullptr, effect, 0, 0, 0, 0, VbInput::vbLeave);
+}
+
+void TreeView::dropEvent(QDropEvent *event)
+{
+    if (!m_oleDropManual)
+        return QTreeWidget::dropEvent(event);
+    VbInput::raiseDragDrop(this, event, &TreeView::oleDragDrop);
 }

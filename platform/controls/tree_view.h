@@ -3,6 +3,7 @@
 // TreeView: nodes by key and by 1-based index over a QTreeWidget.
 //   tv->Nodes().Add("root", "专辑");                                    // top level, last
 //   tv->Nodes().Add(tv->Nodes().Item("root"), tvwChild, "k", "text", "closed", "open");
+//   tv->Nodes().Add("root", tvwChild, "k2", "text")                     // relative by key
 //   Relationships: tvwFirst, tvwLast, tvwNext, tvwPrevious, tvwChild; a null relative adds a
 //   top-level node (first for tvwFirst, else last); a removed relative adds nothing.
 //   tv->Nodes().Count(), Item(i), Item(key), Exists(key), Remove(i|key|node), Clear()
@@ -13,9 +14,12 @@
 //   tv->SelectedItem()/setSelectedItem(node), HitTest(x, y) (control pixels), DropHighlight,
 //   setImageList(&imageList), PathSeparator, LabelEdit (tvwAutomatic|tvwManual), StartLabelEdit().
 // Signals: nodeClick(Node) (mouse only, not when the program selects), expand(Node),
-//   collapse(Node), click(), dblClick(), keyDown(int &keyCode, int shift),
+//   collapse(Node), click(), dblClick(), keyDown/keyUp(int &keyCode, int shift), keyPress(int &keyAscii),
 //   mouseDown/mouseUp/mouseMove(button, shift, x, y), beforeLabelEdit(bool &cancel),
-//   afterLabelEdit(bool &cancel, QString &newString). A right-button press does not select.
+//   afterLabelEdit(bool &cancel, QString &newString), and with setOLEDropMode(1)
+//   oleDragOver(data, int &effect, button, shift, x, y, state), oleDragDrop(data, int &effect, ...).
+// A right-button press does not select.
+// Selecting a node from the program opens its closed ancestors (raising expand for each).
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -25,6 +29,7 @@
 #include <vector>
 
 class ImageList;
+class QMimeData;
 class TreeView;
 
 enum TreeRelationship { tvwFirst = 0, tvwLast = 1, tvwNext = 2, tvwPrevious = 3, tvwChild = 4 };
@@ -78,6 +83,9 @@ public:
     // Null when the key is taken or the relative is gone (nothing is added then).
     Node Add(const Node &relative, TreeRelationship relationship, const QString &key, const QString &text,
              const QString &image = QString(), const QString &selectedImage = QString());
+    // The relative given by its key ("" = none; a missing key adds nothing).
+    Node Add(const QString &relativeKey, TreeRelationship relationship, const QString &key, const QString &text,
+             const QString &image = QString(), const QString &selectedImage = QString());
     Node Item(int index) const;
     Node Item(const QString &key) const;
     Node operator()(int index) const { return Item(index); }
@@ -117,13 +125,22 @@ public:
 
     Node nodeFromItem(QTreeWidgetItem *item) const;
 
+    // Manual drop mode: drags over the control raise oleDragOver/oleDragDrop instead of Qt's
+    // own drop handling (OLEDropMode 1); 0 leaves the control to Qt.
+    int OLEDropMode() const { return m_oleDropManual ? 1 : 0; }
+    void setOLEDropMode(int mode);
+
 signals:
+    void oleDragOver(const QMimeData *data, int &effect, int button, int shift, int x, int y, int state);
+    void oleDragDrop(const QMimeData *data, int &effect, int button, int shift, int x, int y);
     void nodeClick(const Node &node);
     void expand(const Node &node);
     void collapse(const Node &node);
     void click();
     void dblClick();
     void keyDown(int &keyCode, int shift);
+    void keyUp(int &keyCode, int shift);
+    void keyPress(int &keyAscii);
     void mouseDown(int button, int shift, int x, int y);
     void mouseUp(int button, int shift, int x, int y);
     void mouseMove(int button, int shift, int x, int y);
@@ -132,11 +149,16 @@ signals:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     friend class Node;
@@ -158,6 +180,7 @@ private:
     void removeNode(quint64 id);
     void clearNodes();
     void updateIcon(quint64 id);
+    void expandAncestors(QTreeWidgetItem *item);
     void commitLabel(const QModelIndex &index, const QString &text);
 
     QHash<quint64, NodeRecord> m_nodes;
@@ -170,5 +193,6 @@ private:
     QSet<quint64> m_iconSelected;
     QPointer<ImageList> m_images;
     QString m_separator = QStringLiteral("\\");
+    bool m_oleDropManual = false;
     LabelEditMode m_labelEdit = tvwAutomatic;
 };

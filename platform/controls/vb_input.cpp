@@ -101,6 +101,29 @@ int keyCode(int qtKey)
 
 namespace VbInput {
 
+int dropEffect(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction:
+        return vbDropEffectCopy;
+    case Qt::MoveAction:
+        return vbDropEffectMove;
+    default:
+        return vbDropEffectNone;
+    }
+}
+
+bool applyDropEffect(QDropEvent *e, int effect)
+{
+    if (effect == vbDropEffectNone) {
+        e->ignore();
+        return false;
+    }
+    e->setDropAction(effect == vbDropEffectMove ? Qt::MoveAction : Qt::CopyAction);
+    e->accept();
+    return true;
+}
+
 MouseArgs mouseArgs(QWidget *control, QWidget *receiver, const QMouseEvent *e)
 {
     MouseArgs a;

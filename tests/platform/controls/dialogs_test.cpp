@@ -32,6 +32,7 @@ TEST(CommonDialog, VbFiltersBecomeCaselessNameFilters)
 
 TEST(CommonDialog, HookAnswersOpenSaveAndCancel)
 {
+    CommonDialogTestHook::Clear();
     CommonDialog cd;
     cd.setFilter(QStringLiteral("音乐|*.mp3;*.wma|All|*.*"));
     cd.setFilterIndex(2);

@@ -129,9 +129,15 @@ TEST(ListView, RowsAddedInABurstReachTheViewInOneInsert)
     QSignalSpy inserted(lv.listModel(), &QAbstractItemModel::rowsInserted);
     fill(lv, 5000);
     EXPECT_EQ(lv.ListItems().Count(), 5000);
-    QCoreApplication::processEvents();
+    EXPECT_EQ(lv.listModel()->rowCount(), 0);
+    lv.ListItems().Item(4999).setSelected(true);
+    lv.Refresh();
     EXPECT_EQ(inserted.count(), 1);
-    EXPECT_EQ(lv.listModel()->rowCount(), 5000);
+    EXPECT_EQ(lv.selectionModel()->selectedRows(), (QModelIndexList{lv.listModel()->index(4998, 0)}));
+    lv.ListItems().Add(QStringLiteral("late"), QStringLiteral("late"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(lv.listModel()->rowCount(), 5001);
 }
 
 TEST(ListView, SelectionSingleAndMulti)
@@ -162,6 +168,8 @@ TEST(ListView, SelectionSingleAndMulti)
         SCOPED_TRACE(i);
         EXPECT_EQ(items.Item(i).Selected(), i == 3);
     }
+    items.Item(5).setSelected(true);
+    EXPECT_EQ(items.SelectedIndices(), (std::vector<int>{3, 5}));
     lv.setSelectedItem(items.Item(5));
     EXPECT_EQ(lv.SelectedItem().Key(), QStringLiteral("k5"));
     EXPECT_EQ(lv.currentIndex().row(), 4);
@@ -322,9 +330,13 @@ TEST(ListView, HitTestMouseEventsAndColumnClick)
 
     QList<int> codes;
     QObject::connect(&lv, &ListView::keyDown, [&](int &code, int) { codes << code; });
+    QList<int> typed;
+    QObject::connect(&lv, &ListView::keyPress, [&](int &ascii) { typed << ascii; });
     QTest::keyClick(&lv, Qt::Key_Delete);
     QTest::keyClick(&lv, Qt::Key_Return);
-    EXPECT_EQ(codes, (QList<int>{46, 13}));
+    QTest::keyClick(&lv, Qt::Key_A);
+    EXPECT_EQ(codes, (QList<int>{46, 13, 65}));
+    EXPECT_EQ(typed, (QList<int>{'a'}));
 
     QSignalSpy columns(&lv, &ListView::columnClick);
     emit lv.header()->sectionClicked(1);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -115,9 +117,13 @@ TEST(TreeView, SelectionClicksAndHitTest)
     EXPECT_EQ(clicks.at(0).at(0).value<Node>().Index(), 3);
     EXPECT_EQ(downs, (QList<int>{2, 1}));
 
-    tv.setDropHighlight(tv.Nodes().Item(4));
-    EXPECT_EQ(tv.DropHighlight().Index(), 4);
-    tv.Nodes().Remove(4);
+    // Removing the selected node leaves no dangling selection.
+    EXPECT_TRUE(tv.Nodes().Remove(tv.SelectedItem()));
+    EXPECT_NE(tv.SelectedItem().Text(), QStringLiteral("album 3"));
+    EXPECT_EQ(tv.Nodes().Count(), 3);
+    tv.setDropHighlight(tv.Nodes().Item(3));
+    EXPECT_EQ(tv.DropHighlight().Index(), 3);
+    tv.Nodes().Remove(3);
     EXPECT_TRUE(tv.DropHighlight().isNull());
 }
 
@@ -141,4 +147,56 @@ TEST(TreeView, LabelEditCancelledBeforeKeepsTheText)
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(n.Text(), QStringLiteral("新名字"));
+}
+
+TEST(TreeView, SelectingFromTheProgramOpensAncestorsTopDown)
+{
+    TreeView tv;
+    auto nodes = tv.Nodes();
+    nodes.Add(QStringLiteral("desk"), QStringLiteral("桌面"));
+    ASSERT_FALSE(nodes.Add(QStringLiteral("desk"), tvwChild, QStringLiteral("pc"), QStringLiteral("我的电脑")).isNull());
+    ASSERT_FALSE(nodes.Add(QStringLiteral("pc"), tvwChild, QStringLiteral("c"), QStringLiteral("C:")).isNull());
+    EXPECT_TRUE(nodes.Add(QStringLiteral("nope"), tvwChild, QStringLiteral("x"), QStringLiteral("x")).isNull());
+    QStringList opened;
+    QObject::connect(&tv, &TreeView::expand, [&](const Node &n) { opened << n.Key(); });
+    QSignalSpy clicks(&tv, &TreeView::nodeClick);
+    nodes.Item(QStringLiteral("c")).setSelected(true);
+    EXPECT_EQ(opened, (QStringList{"desk", "pc"}));
+    EXPECT_TRUE(nodes.Item(QStringLiteral("pc")).Expanded());
+    EXPECT_EQ(tv.SelectedItem().Key(), QStringLiteral("c"));
+    EXPECT_EQ(clicks.count(), 0);
+}
+
+TEST(TreeView, ManualDropRaisesDragOverAndDrop)
+{
+    TreeView tv;
+    tv.resize(300, 300);
+    tv.show();
+    for (int i = 1; i <= 3; ++i)
+        tv.Nodes().Add(QString(), QStringLiteral("album %1").arg(i));
+    tv.setOLEDropMode(1);
+    QList<int> states;
+    QStringList dropped;
+    QObject::connect(&tv, &TreeView::oleDragOver,
+                     [&](const QMimeData *, int &effect, int, int, int x, int y, int state) {
+                         states << state;
+                         tv.setDropHighlight(tv.HitTest(x, y));
+                         effect = 2;
+                     });
+    QObject::connect(&tv, &TreeView::oleDragDrop, [&](const QMimeData *data, int &, int button, int, int, int) {
+        dropped << tv.DropHighlight().Text() << QString::number(button) << data->urls().value(0).toLocalFile();
+    });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.mp3"))});
+    const QPoint at = tv.visualItemRect(tv.Nodes().Item(2).treeItem()).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tv.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tv.viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::MoveAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tv.viewport(), &drop);
+    EXPECT_EQ(states, (QList<int>{0, 2}));
+    EXPECT_EQ(dropped, (QStringList{"album 2", "1", "/music/a.mp3"}));
 }
