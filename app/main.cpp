@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <clocale>
 #include <csignal>
@@ -72,6 +73,9 @@ int main(int argc, char **argv)
     mainForm->Form_Load();
     login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
     endWithSession(app);
+    // The start-up benchmark measures up to this point.
+    if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, [mainForm] { mainForm->shutdown(true); });
     const int rc = app.exec();
     delete mainForm;
     return rc;
