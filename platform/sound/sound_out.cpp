@@ -109,8 +109,6 @@ bool SoundOut::Open(std::shared_ptr<IDecoderStream> stream, IDSOutCallback *call
 
 bool SoundOut::openDevice()
 {
-    if (m_device)
-        return true;
     SDL_AudioSpec want {};
     want.freq = m_sampleRate;
     want.format = AUDIO_S16SYS;
@@ -119,18 +117,17 @@ bool SoundOut::openDevice()
     want.callback = &SoundOut::deviceCallback;
     want.userdata = this;
     // No changes allowed: SDL converts for the hardware, and the callback sees our format.
-    m_device = SDL_OpenAudioDevice(m_deviceName.isEmpty() ? nullptr : m_deviceName.constData(), 0, &want, nullptr, 0);
-    m_deviceStarted.store(false);
-    return m_device != 0;
+    const SDL_AudioDeviceID device =
+        SDL_OpenAudioDevice(m_deviceName.isEmpty() ? nullptr : m_deviceName.constData(), 0, &want, nullptr, 0);
+    m_device.store(device);
+    return device != 0;
 }
 
 void SoundOut::closeDevice()
 {
-    if (!m_device)
-        return;
-    SDL_CloseAudioDevice(m_device); // waits for the device thread
-    m_device = 0;
-    m_deviceStarted.store(false);
+    const uint32_t device = m_device.exchange(0);
+    if (device)
+        SDL_CloseAudioDevice(device); // waits for the device thread
 }
 
 void SoundOut::resetRing(int64_t positionFrame)
@@ -152,15 +149,14 @@ bool SoundOut::Play()
         m_wantRunning.store(true);
         {
             std::lock_guard lock(m_waitMutex);
-            if (m_deviceStarted.load())
-                SDL_PauseAudioDevice(m_device, 0);
+            if (m_device.load())
+                SDL_PauseAudioDevice(m_device.load(), 0);
         }
         setStatus(1);
         return true;
     }
     stopWorker(); // a worker that ended by itself
-    if (!openDevice())
-        return false;
+    closeDevice();
     resetRing(m_stream->PositionFrames());
     m_wantRunning.store(true);
     startWorker();
@@ -170,6 +166,8 @@ bool SoundOut::Play()
 
 void SoundOut::startWorker()
 {
+    // A receiver destroyed since Open gets no more blocks either.
+    m_workerCallback = m_receiver.alive() ? m_receiver.callback : nullptr;
     m_quit.store(false);
     m_workerExited.store(false);
     m_worker = std::thread(&SoundOut::workerLoop, this);
@@ -188,8 +186,8 @@ void SoundOut::Pause()
     m_wantRunning.store(false);
     {
         std::lock_guard lock(m_waitMutex);
-        if (m_device)
-            SDL_PauseAudioDevice(m_device, 1);
+        if (m_device.load())
+            SDL_PauseAudioDevice(m_device.load(), 1);
     }
     setStatus(2);
 }
@@ -236,11 +234,13 @@ bool SoundOut::Seek(short seconds, int mode)
         std::lock_guard decode(m_decodeMutex);
         m_generation.fetch_add(1); // an end reported before the seek is no longer true
         ok = m_stream->SeekFrame(target);
-        if (m_device)
-            SDL_LockAudioDevice(m_device);
+        // The worker opens the device under the decoding lock, so it stays as it is here.
+        const uint32_t device = m_device.load();
+        if (device)
+            SDL_LockAudioDevice(device);
         resetRing(ok ? target : m_stream->PositionFrames());
-        if (m_device)
-            SDL_UnlockAudioDevice(m_device);
+        if (device)
+            SDL_UnlockAudioDevice(device);
     }
     // A worker that already reached the end has gone; the seek brings back something to play.
     if (m_status != 0 && m_workerExited.load()) {
@@ -252,13 +252,14 @@ bool SoundOut::Seek(short seconds, int mode)
     return ok;
 }
 
-void SoundOut::startDevice()
+bool SoundOut::startDevice()
 {
     std::lock_guard lock(m_waitMutex);
-    if (m_deviceStarted.exchange(true))
-        return;
+    if (!openDevice())
+        return false;
     if (m_wantRunning.load())
-        SDL_PauseAudioDevice(m_device, 0);
+        SDL_PauseAudioDevice(m_device.load(), 0);
+    return true;
 }
 
 void SoundOut::workerLoop()
@@ -266,43 +267,47 @@ void SoundOut::workerLoop()
     const int channels = m_channels;
     const int blockSamples = kBlockFrames * channels;
     std::vector<int16_t> block(static_cast<size_t>(blockSamples));
-    IDSOutCallback *callback = m_receiver.callback;
+    IDSOutCallback *callback = m_workerCallback;
     IDecoderStream *stream = m_stream.get();
 
+    enum class Outcome { Working, Waiting, Ended, NoDevice };
     while (!m_quit.load()) {
-        bool wrote = false;
-        bool drained = false;
+        Outcome outcome = Outcome::Waiting;
         unsigned generation = 0;
         {
             std::lock_guard decode(m_decodeMutex);
-            if (!m_decodeDone.load()) {
-                if (m_ring.Free() >= static_cast<size_t>(blockSamples)) {
-                    const int n = stream->ReadBlock(block.data(), blockSamples);
-                    if (n > 0) {
-                        if (callback) {
-                            BlockChannelsScope scope(channels);
-                            callback->Samples(this, block.data(), n * 2, channels);
-                        }
-                        m_ring.Write(block.data(), static_cast<size_t>(n));
-                        wrote = true;
-                    } else {
-                        m_decodeDone.store(true); // the end, or a stream closed under us
+            if (!m_decodeDone.load() && m_ring.Free() >= static_cast<size_t>(blockSamples)) {
+                const int n = stream->ReadBlock(block.data(), blockSamples);
+                if (n > 0) {
+                    if (callback) {
+                        BlockChannelsScope scope(channels);
+                        callback->Samples(this, block.data(), n * 2, channels);
                     }
+                    m_ring.Write(block.data(), static_cast<size_t>(n));
+                    outcome = Outcome::Working;
+                } else {
+                    m_decodeDone.store(true); // the end, or a stream closed under us
                 }
-            } else if (m_drained.load()) {
-                drained = true;
+            }
+            // The device opens once the ring is full or the stream ended, so output never
+            // begins with a gap; a device that is paused would write silence meanwhile.
+            const bool ready = m_decodeDone.load() || m_ring.Free() < static_cast<size_t>(blockSamples);
+            if (!m_device.load() && ready && !startDevice())
+                outcome = Outcome::NoDevice;
+            else if (m_decodeDone.load() && m_drained.load())
+                outcome = Outcome::Ended;
+            if (outcome == Outcome::Ended || outcome == Outcome::NoDevice) {
                 generation = m_generation.load();
                 m_workerExited.store(true);
             }
         }
-        if (drained) {
-            QMetaObject::invokeMethod(this, [this, generation] { finished(generation); }, Qt::QueuedConnection);
+        if (outcome == Outcome::Ended || outcome == Outcome::NoDevice) {
+            const bool ended = outcome == Outcome::Ended;
+            QMetaObject::invokeMethod(
+                this, [this, generation, ended] { finished(generation, ended); }, Qt::QueuedConnection);
             return;
         }
-        if (wrote && !m_deviceStarted.load() && m_ring.Free() >= static_cast<size_t>(blockSamples))
-            continue; // still filling before the first output
-        startDevice();
-        if (!wrote) {
+        if (outcome == Outcome::Waiting) {
             std::unique_lock lock(m_waitMutex);
             m_wake.wait_for(lock, kWorkerNap, [this] { return m_quit.load(); });
         }
@@ -364,7 +369,7 @@ void SoundOut::setStatus(int status)
         Qt::QueuedConnection);
 }
 
-void SoundOut::finished(unsigned generation)
+void SoundOut::finished(unsigned generation, bool ended)
 {
     if (generation != m_generation || m_status == 0)
         return; // Stop, Seek or Open came first
@@ -376,7 +381,7 @@ void SoundOut::finished(unsigned generation)
         receiver.callback->OnStatusChanged(this, 0);
     emit statusChanged(0);
     // The status call may have stopped or reopened the output; then the end is no longer news.
-    if (generation != m_generation)
+    if (!ended || generation != m_generation)
         return;
     if (receiver.alive())
         receiver.callback->OnEndOfStream(this);

@@ -89,7 +89,7 @@ private:
     static void deviceCallback(void *self, uint8_t *stream, int len);
     void fillDevice(int16_t *out, int samples);
     void workerLoop();
-    void startDevice();
+    bool startDevice();
     bool openDevice();
     void closeDevice();
     void stopWorker();
@@ -97,16 +97,20 @@ private:
     void nextGeneration();
     void resetRing(int64_t positionFrame);
     void setStatus(int status);
-    void finished(unsigned generation);
+    // The worker is done: the stream ended and was heard, or no device would open.
+    void finished(unsigned generation, bool ended);
 
     std::shared_ptr<SdlAudioSubsystem> m_audio;
     QByteArray m_deviceName;
-    uint32_t m_device = 0; // SDL_AudioDeviceID; 0 when closed
+    // SDL_AudioDeviceID, 0 when closed. The worker opens it (under both locks), the UI closes it
+    // after joining the worker.
+    std::atomic<uint32_t> m_device {0};
     int m_sampleRate;
     int m_channels;
 
     std::shared_ptr<IDecoderStream> m_stream;
     Receiver m_receiver;
+    IDSOutCallback *m_workerCallback = nullptr; // what the worker calls; set before it starts
     int m_status = 0;
     // A stale end-of-stream is recognised by an older generation; changed under m_decodeMutex.
     std::atomic<unsigned> m_generation {0};
@@ -119,7 +123,6 @@ private:
     std::mutex m_waitMutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_quit {false};
-    std::atomic<bool> m_deviceStarted {false};
     std::atomic<bool> m_wantRunning {false}; // playing (not paused) as the UI last said
     std::atomic<bool> m_workerExited {false};
 
