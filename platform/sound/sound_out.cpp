@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,8 +13,6 @@
 namespace {
 
 constexpr int64_t kGainDenominator = 100 * 2000;
-// How long the worker sleeps when the ring is full or it waits for the device to drain.
-constexpr auto kWorkerNap = std::chrono::milliseconds(4);
 
 // s * numerator / kGainDenominator, rounded half to even, in integers so that it is exact.
 int16_t scaleSample(int16_t s, int64_t numerator)
@@ -211,7 +208,7 @@ void SoundOut::Stop()
 void SoundOut::stopWorker()
 {
     m_quit.store(true);
-    m_wake.notify_all();
+    wakeWorker();
     if (m_worker.joinable())
         m_worker.join();
     m_wantRunning.store(false);
@@ -242,6 +239,7 @@ bool SoundOut::Seek(short seconds, int mode)
         if (device)
             SDL_UnlockAudioDevice(device);
     }
+    wakeWorker(); // it may wait on a full ring or for a drain that will not come now
     // A worker that already reached the end has gone; the seek brings back something to play.
     if (m_status != 0 && m_workerExited.load()) {
         const bool running = m_wantRunning.load();
@@ -272,6 +270,8 @@ void SoundOut::workerLoop()
 
     enum class Outcome { Working, Waiting, Ended, NoDevice };
     while (!m_quit.load()) {
+        // Read before looking at the ring, so a wake-up in between is not lost.
+        const uint32_t wakeups = m_wakeups.load();
         Outcome outcome = Outcome::Waiting;
         unsigned generation = 0;
         {
@@ -307,11 +307,15 @@ void SoundOut::workerLoop()
                 this, [this, generation, ended] { finished(generation, ended); }, Qt::QueuedConnection);
             return;
         }
-        if (outcome == Outcome::Waiting) {
-            std::unique_lock lock(m_waitMutex);
-            m_wake.wait_for(lock, kWorkerNap, [this] { return m_quit.load(); });
-        }
+        if (outcome == Outcome::Waiting)
+            m_wakeups.wait(wakeups);
     }
+}
+
+void SoundOut::wakeWorker()
+{
+    m_wakeups.fetch_add(1);
+    m_wakeups.notify_all();
 }
 
 void SoundOut::deviceCallback(void *self, uint8_t *stream, int len)
@@ -323,8 +327,14 @@ void SoundOut::fillDevice(int16_t *out, int samples)
 {
     const int got = static_cast<int>(m_ring.Read(out, static_cast<size_t>(samples)));
     std::memset(out + got, 0, static_cast<size_t>(samples - got) * sizeof(int16_t));
-    if (got < samples && m_decodeDone.load())
+    const bool drained = got < samples && m_decodeDone.load();
+    if (drained)
         m_drained.store(true);
+    if (got > 0 || drained) {
+        // Room in the ring or the end heard: a futex wake at most, never a lock.
+        m_wakeups.fetch_add(1);
+        m_wakeups.notify_one();
+    }
     if (got == 0)
         return;
     m_playedFrames.fetch_add(got / m_channels);

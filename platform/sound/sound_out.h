@@ -11,7 +11,8 @@
 // Threads. Play starts a worker that decodes blocks of 1024 frames, hands each to
 // IDSOutCallback::Samples (on the worker; the DSP runs there) and queues it into a ring of about
 // 250 ms. SDL's device callback only copies from the ring and applies volume and pan; it takes no
-// lock of ours, and reads volume, pan and the ring through atomics. Output starts once the ring
+// lock of ours, reads volume, pan and the ring through atomics, and wakes the worker through an
+// atomic counter (a futex wake when the worker sleeps). Output starts once the ring
 // is full (or the stream ended), so the first block is never preceded by silence.
 // OnStatusChanged (0 stopped, 1 playing, 2 paused) and OnEndOfStream reach the callback as
 // queued calls on the thread that owns this object; when the callback is a QObject that has been
@@ -33,7 +34,6 @@
 #include <QPointer>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -93,6 +93,7 @@ private:
     bool openDevice();
     void closeDevice();
     void stopWorker();
+    void wakeWorker();
     void startWorker();
     void nextGeneration();
     void resetRing(int64_t positionFrame);
@@ -120,8 +121,7 @@ private:
     // Worker side.
     std::thread m_worker;
     std::mutex m_decodeMutex;  // held by the worker per block; Seek takes it to move the stream
-    std::mutex m_waitMutex;
-    std::condition_variable m_wake;
+    std::mutex m_waitMutex;    // opening, pausing and resuming the device
     std::atomic<bool> m_quit {false};
     std::atomic<bool> m_wantRunning {false}; // playing (not paused) as the UI last said
     std::atomic<bool> m_workerExited {false};
@@ -134,6 +134,7 @@ private:
     std::atomic<int64_t> m_playedFrames {0};
     std::atomic<bool> m_decodeDone {false};
     std::atomic<bool> m_drained {false};
+    std::atomic<uint32_t> m_wakeups {0}; // the worker sleeps on it; bumped when there is news
     mutable SettingsMailbox<Heard> m_heard;    // written by the device callback, read by the UI
     mutable Heard m_lastHeard;
 };

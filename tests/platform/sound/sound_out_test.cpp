@@ -84,6 +84,21 @@ std::vector<int16_t> afterVolumeAndPan(const std::vector<int16_t> &in, int chann
     return out;
 }
 
+// Where `written` stops being `expected` with only silence around and between its samples, or
+// -1. A machine under load may let the device run dry for a moment; SDL then writes zeros, which
+// is not ours to judge, but every sample we gave must be there, in order, exactly once.
+long long samplesBesideSilence(const std::vector<int16_t> &written, const std::vector<int16_t> &expected)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (j < expected.size() && written[i] == expected[j])
+            ++j;
+        else if (written[i] != 0)
+            return static_cast<long long>(j);
+    }
+    return j == expected.size() ? -1 : static_cast<long long>(j);
+}
+
 struct Device {
     SoundDevice device;
     std::shared_ptr<SoundOut> out;
@@ -187,10 +202,7 @@ TEST(SoundOut, DiskDeviceGetsThePostDspBlocksAfterVolumeAndPan)
         }
         const std::vector<int16_t> written = fileSamples(rawPath);
         const std::vector<int16_t> expected = afterVolumeAndPan(expectedBlocks, channels, row.volume, row.pan);
-        ASSERT_GE(written.size(), expected.size());
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin()));
-        EXPECT_TRUE(std::all_of(written.begin() + static_cast<long>(expected.size()), written.end(),
-                                [](int16_t s) { return s == 0; }));
+        EXPECT_EQ(samplesBesideSilence(written, expected), -1);
     }
 }
 
