@@ -71,6 +71,16 @@ TEST(SoundDecoder, OggDecodesEqualToFfmpegsOwnDecode)
     const std::vector<int16_t> ours = readAll(ogg, 1000);
     EXPECT_EQ(ours.size(), reference.size());
     EXPECT_EQ(firstDifference(ours, reference), -1);
+
+    // After a seek the samples continue FFmpeg's whole decode at the exact frame.
+    for (const int64_t frame : {int64_t(44100), int64_t(2 * 44100 + 123), int64_t(0)}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(ogg.SeekFrame(frame));
+        const std::vector<int16_t> rest = readAll(ogg, 4096);
+        const std::vector<int16_t> expected(reference.begin() + frame * 2, reference.end());
+        EXPECT_EQ(rest.size(), expected.size());
+        EXPECT_EQ(firstDifference(rest, expected), -1);
+    }
 }
 
 TEST(SoundDecoder, MonoWavKeepsItsRateAndChannelCount)

@@ -161,7 +161,12 @@ TEST(SoundOut, DiskDeviceGetsThePostDspBlocksAfterVolumeAndPan)
             channels = reference->Info().Channels;
             reference->SeekFrame(int64_t(row.seekSeconds) * reference->Info().SampleRate);
             expectedBlocks = readAll(*reference);
-            DspToolkit().Amplify(expectedBlocks.data(), static_cast<int>(expectedBlocks.size()) - 1, -3.0f, 0);
+            const int last = static_cast<int>(expectedBlocks.size()) - 1;
+            DspToolkit dsp;
+            dsp.Amplify(expectedBlocks.data(), last, -3.0f, 0);
+            auto lowPass = dsp.CreateFilter(0, 0, 3000, static_cast<float>(reference->Info().SampleRate), 1.5f);
+            lowPass->SetChannels(channels);
+            lowPass->Process(expectedBlocks.data(), last);
         }
         {
             Device dev;
@@ -169,8 +174,14 @@ TEST(SoundOut, DiskDeviceGetsThePostDspBlocksAfterVolumeAndPan)
             auto stream = row.decoder();
             ASSERT_EQ(stream->Open(TestEnv::fixture(row.file)), 0);
             Recorder player;
+            // The filter is not told the channel count: it takes it from the block being output.
             auto dsp = std::make_shared<DspToolkit>();
-            player.dsp = [dsp](int16_t *b, int last) { dsp->Amplify(b, last, -3.0f, 0); };
+            std::shared_ptr<IAudioFilter> lowPass =
+                dsp->CreateFilter(0, 0, 3000, static_cast<float>(stream->Info().SampleRate), 1.5f);
+            player.dsp = [dsp, lowPass](int16_t *b, int last) {
+                dsp->Amplify(b, last, -3.0f, 0);
+                lowPass->Process(b, last);
+            };
             ASSERT_TRUE(dev.out->Open(stream, &player));
             EXPECT_EQ(dev.out->SampleRate(), stream->Info().SampleRate);
             dev.out->SetVolume(row.volume);
