@@ -107,21 +107,19 @@ void BM_FfmpegNull(benchmark::State &state)
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
 
-void BM_LayerDecode(benchmark::State &state)
+// Runs body(stream) on a freshly opened decoder per iteration and reports the mean as a ratio.
+template <typename Body>
+void timedRuns(benchmark::State &state, int kind, Body body)
 {
-    const int kind = static_cast<int>(state.range(0));
-    std::vector<int16_t> block(2048);
     double total = 0;
     int runs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         auto stream = decoderFor(kind);
-        if (stream->Open(fileFor(kind)) != 0) {
-            state.SkipWithError("open failed");
+        if (stream->Open(fileFor(kind)) != 0 || !body(stream)) {
+            state.SkipWithError("could not decode");
             return;
-        }
-        while (stream->ReadBlock(block.data(), 2048) > 0) {
         }
         const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
         state.SetIterationTime(s);
@@ -129,6 +127,16 @@ void BM_LayerDecode(benchmark::State &state)
         ++runs;
     }
     report(state, kind, total, runs);
+}
+
+void BM_LayerDecode(benchmark::State &state)
+{
+    std::vector<int16_t> block(2048);
+    timedRuns(state, static_cast<int>(state.range(0)), [&](const std::shared_ptr<IDecoderStream> &stream) {
+        while (stream->ReadBlock(block.data(), 2048) > 0) {
+        }
+        return true;
+    });
 }
 
 // The player's part in the benchmark: the preamp always, the filters and bands when asked.
@@ -180,26 +188,15 @@ void playThrough(benchmark::State &state, bool effects)
         return;
     }
     auto out = device.CreateSoundOut();
-    double total = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        auto stream = decoderFor(kind);
+    timedRuns(state, kind, [&](const std::shared_ptr<IDecoderStream> &stream) {
         BenchPlayer player(effects);
-        if (stream->Open(fileFor(kind)) != 0 || !out->Open(stream, &player) || !out->Play()) {
-            state.SkipWithError("play failed");
-            return;
-        }
+        if (!out->Open(stream, &player) || !out->Play())
+            return false;
         while (!player.m_ended)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         out->Open(nullptr, nullptr);
-        const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(s);
-        total += s;
-        ++runs;
-    }
-    report(state, kind, total, runs);
+        return true;
+    });
 }
 
 void BM_LayerPlay(benchmark::State &state)

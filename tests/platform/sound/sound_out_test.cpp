@@ -110,6 +110,20 @@ struct Device {
     }
 };
 
+// The short APE fixture opened on the current driver, with a recording player attached.
+struct ApeOnDevice {
+    Device dev;
+    std::shared_ptr<DecoderStream1> stream = std::make_shared<DecoderStream1>();
+    Recorder player;
+    bool ready = false;
+
+    ApeOnDevice()
+    {
+        ready = dev.out && stream->Open(TestEnv::fixture(QStringLiteral("sine.ape"))) == 0 &&
+                dev.out->Open(stream, &player);
+    }
+};
+
 } // namespace
 
 TEST(SoundOut, InitAnswersFalseWithoutADevice)
@@ -258,12 +272,11 @@ TEST(SoundOut, SeekPauseAndStopKeepThePosition)
     // The disk device at its real-time pace: nothing ends while the test looks.
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv file("SDL_DISKAUDIOFILE", QFile::encodeName(TestEnv::root() + QStringLiteral("/pace.raw")));
-    Device dev;
-    ASSERT_TRUE(dev.out);
-    auto stream = std::make_shared<DecoderStream1>();
-    ASSERT_EQ(stream->Open(TestEnv::fixture(QStringLiteral("sine.ape"))), 0);
-    Recorder player;
-    ASSERT_TRUE(dev.out->Open(stream, &player));
+    ApeOnDevice t;
+    ASSERT_TRUE(t.ready);
+    auto &dev = t.dev;
+    auto &stream = t.stream;
+    auto &player = t.player;
     EXPECT_FALSE(dev.out->Seek(1, 7));
     ASSERT_TRUE(dev.out->Seek(2, 0));
     EXPECT_EQ(dev.out->Position(), 2000);
@@ -292,12 +305,11 @@ TEST(SoundOut, SeekPauseAndStopKeepThePosition)
 TEST(SoundOut, ClosingTheStreamBeforeStoppingIsSafe)
 {
     // The player's own order at a new entry: close the decoder, then stop the output.
-    Device dev;
-    ASSERT_TRUE(dev.out);
-    auto stream = std::make_shared<DecoderStream1>();
-    ASSERT_EQ(stream->Open(TestEnv::fixture(QStringLiteral("sine.ape"))), 0);
-    Recorder player;
-    ASSERT_TRUE(dev.out->Open(stream, &player));
+    ApeOnDevice t;
+    ASSERT_TRUE(t.ready);
+    auto &dev = t.dev;
+    auto &stream = t.stream;
+    auto &player = t.player;
     ASSERT_TRUE(dev.out->Play());
     TestEnv::waitFor([&] { return player.lastBlockAt.load() > 0; });
     stream->Close();
