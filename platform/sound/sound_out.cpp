@@ -98,7 +98,7 @@ bool SoundOut::Open(std::shared_ptr<IDecoderStream> stream, IDSOutCallback *call
     m_stream = std::move(stream);
     m_sampleRate = info.SampleRate;
     m_channels = info.Channels;
-    const size_t ringFrames = std::max<size_t>(static_cast<size_t>(m_sampleRate) * kRingMs / 1000, 2 * kBlockFrames);
+    const size_t ringFrames = std::max<size_t>(static_cast<size_t>(m_sampleRate) * kRingMs / 1000, 2 * kDeviceFrames);
     m_ring.Allocate(ringFrames * static_cast<size_t>(m_channels));
     resetRing(m_stream->PositionFrames());
     return true;
@@ -110,7 +110,7 @@ bool SoundOut::openDevice()
     want.freq = m_sampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(m_channels);
-    want.samples = kBlockFrames;
+    want.samples = kDeviceFrames;
     want.callback = &SoundOut::deviceCallback;
     want.userdata = this;
     // No changes allowed: SDL converts for the hardware, and the callback sees our format.

@@ -43,6 +43,9 @@ class SoundOut : public QObject, public ISoundOut {
     Q_OBJECT
 public:
     static constexpr int kBlockFrames = 1024;
+    // The device's own buffer: volume and pan act within about 50 ms, and the device thread
+    // wakes half as often as with one block per buffer.
+    static constexpr int kDeviceFrames = 2048;
     static constexpr int kRingMs = 250;
     static constexpr int kHeardSamples = 4096;
 

@@ -319,3 +319,37 @@ TEST(SoundOut, ClosingTheStreamBeforeStoppingIsSafe)
     EXPECT_EQ(player.statuses, (std::vector<int> {1, 0}));
     EXPECT_EQ(player.endOfStreams, 0);
 }
+
+TEST(SoundOut, EndOfStreamMayStopOpenAndPlayTheNextFile)
+{
+    // The player repeats its one entry: at the end it closes, reopens and plays the same file.
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", QFile::encodeName(TestEnv::root() + QStringLiteral("/again.raw")));
+    ScopedEnv delay("SDL_DISKAUDIODELAY", "2");
+    struct Repeating : Recorder {
+        std::shared_ptr<DecoderStream4> stream = std::make_shared<DecoderStream4>();
+        void OnEndOfStream(ISoundOut *out) override
+        {
+            Recorder::OnEndOfStream(out);
+            if (endOfStreams > 1)
+                return;
+            stream->Close();
+            out->Stop();
+            stream->Open(TestEnv::fixture(QStringLiteral("mono22k.wav")));
+            out->Open(stream, this);
+            out->Play();
+        }
+    };
+    Device dev;
+    ASSERT_TRUE(dev.out);
+    Repeating player;
+    ASSERT_EQ(player.stream->Open(TestEnv::fixture(QStringLiteral("mono22k.wav"))), 0);
+    ASSERT_TRUE(dev.out->Open(player.stream, &player));
+    ASSERT_TRUE(dev.out->Play());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return player.endOfStreams == 2; }, 30000));
+    TestEnv::waitFor([] { return false; }, 50);
+    EXPECT_EQ(player.statuses, (std::vector<int> {1, 0, 1, 0}));
+    EXPECT_EQ(player.endOfStreams, 2);
+    const std::vector<int16_t> once = wavSamples(TestEnv::fixture(QStringLiteral("mono22k.wav")));
+    EXPECT_EQ(player.blocks.size(), 2 * once.size());
+}
