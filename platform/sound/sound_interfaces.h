@@ -18,6 +18,10 @@
 //   IDspToolkit      DspToolkit (dsp_toolkit.h): FFT, CreateFilter, Amplify.
 //   IAudioFilter     a low- or high-pass biquad made by CreateFilter; Process in place.
 //
+// Samples() runs on the worker while the UI changes the DSP settings: whatever it reads from the
+// UI (preamp, switches) should come through atomics or a SettingsMailbox (settings_mailbox.h);
+// the filters' and the equaliser's own setters are safe to call from the UI thread meanwhile.
+//
 // Filters and the equaliser keep one state per channel. The channel count of a block comes from
 // SetChannels() when given, otherwise from the block the output is handing to Samples() on this
 // thread (see currentBlockChannels()), otherwise 2.
