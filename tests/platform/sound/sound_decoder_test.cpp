@@ -141,16 +141,25 @@ TEST(SoundDecoder, BrokenOrForeignFilesFailOpenCleanly)
     EXPECT_EQ(good.Open("file://" + TestEnv::fixture("sine.ogg")), 0);
 }
 
-TEST(SoundDecoder, EachDecoderListsItsExtensions)
+TEST(SoundDecoder, EachDecoderOpensItsOwnFormatAndListsItsExtension)
 {
     const std::shared_ptr<IDecoderStream> decoders[] = {
         std::make_shared<DecoderStream1>(), std::make_shared<DecoderStream2>(), std::make_shared<DecoderStream3>(),
         std::make_shared<DecoderStream4>(), std::make_shared<DecoderStream5>(), std::make_shared<DecoderStream6>(),
     };
-    const char *expected[] = {"ape", "ogg", "mp3", "wav", "flac", "wma"};
+    const char *extensions[] = {"ape", "ogg", "mp3", "wav", "flac", "wma"};
     for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i + 1);
-        EXPECT_TRUE(decoders[i]->Extensions().contains(QString::fromLatin1(expected[i])));
+        const QString ext = QString::fromLatin1(extensions[i]);
+        SCOPED_TRACE(extensions[i]);
+        EXPECT_TRUE(decoders[i]->Extensions().contains(ext));
+        ASSERT_EQ(decoders[i]->Open(TestEnv::fixture("sine." + ext)), 0);
+        EXPECT_EQ(decoders[i]->Info().SampleRate, 44100);
+        EXPECT_EQ(decoders[i]->Info().Channels, 2);
+        EXPECT_NEAR(decoders[i]->Info().Duration, 3000, 60);
+        int16_t block[4096];
+        EXPECT_EQ(decoders[i]->ReadBlock(block, 4096), 4096);
+        // Another decoder's file is not taken for its own.
+        EXPECT_NE(decoders[(i + 1) % 6]->Open(TestEnv::fixture("sine." + ext)), 0);
     }
 }
 
