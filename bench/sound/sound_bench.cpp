@@ -1,9 +1,12 @@
 // Decoding a 60-second APE and Ogg through the sound layer, against `ffmpeg -f null` decoding the
 // same files in the same run. Each layer figure is printed as a ratio to that reference:
 //   decode      the decoder alone, block by block
+//   decode_dsp  the decoder and the DSP chain of play_dsp on one thread, without output
 //   play        decoder, worker, ring and device callback into SDL's disk driver on /dev/null
 //   play_dsp    the same with preamp, low-pass, high-pass and a five-band equaliser in Samples
 // The 60-second files are made on first use (ffmpeg, jmac) under the build tree.
+// SDL's disk thread at delay 0 never waits and runs at raised priority; on a busy machine it
+// takes CPU from the decoder, so the play figures move with the load more than the others.
 #include "platform/sound/decoder_stream.h"
 #include "platform/sound/dsp_toolkit.h"
 #include "platform/sound/equalizer.h"
@@ -155,7 +158,11 @@ public:
         m_low = m_dsp.CreateFilter(0, 0, 10000, 44100, 1.5f);
         m_high = m_dsp.CreateFilter(1, 0, 1000, 44100, 1.5f);
     }
-    void OnEndOfStream(ISoundOut *) override { m_ended = true; }
+    void OnEndOfStream(ISoundOut *) override
+    {
+        m_ended = true;
+        m_loop.quit();
+    }
     void OnStatusChanged(ISoundOut *, int) override {}
     void Samples(ISoundOut *, int16_t *s, int bytes, int) override
     {
@@ -168,6 +175,7 @@ public:
         m_eq.Process(s, last);
     }
     bool m_ended = false;
+    QEventLoop m_loop; // sleeps until the end is reported
 
 private:
     bool m_effects;
@@ -175,6 +183,19 @@ private:
     Equalizer m_eq;
     std::shared_ptr<IAudioFilter> m_low, m_high;
 };
+
+// Decoder and DSP chain on one thread, no output: the work the worker does, free of scheduling.
+void BM_LayerDecodeDsp(benchmark::State &state)
+{
+    std::vector<int16_t> block(2048);
+    timedRuns(state, static_cast<int>(state.range(0)), [&](const std::shared_ptr<IDecoderStream> &stream) {
+        BenchPlayer player(true);
+        int n = 0;
+        while ((n = stream->ReadBlock(block.data(), 2048)) > 0)
+            player.Samples(nullptr, block.data(), n * 2, 2);
+        return true;
+    });
+}
 
 void playThrough(benchmark::State &state, bool effects)
 {
@@ -192,8 +213,8 @@ void playThrough(benchmark::State &state, bool effects)
         BenchPlayer player(effects);
         if (!out->Open(stream, &player) || !out->Play())
             return false;
-        while (!player.m_ended)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!player.m_ended)
+            player.m_loop.exec();
         out->Open(nullptr, nullptr);
         return true;
     });
@@ -211,6 +232,7 @@ void BM_LayerPlayDsp(benchmark::State &state)
 
 BENCHMARK(BM_FfmpegNull)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerDecodeDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlay)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlayDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

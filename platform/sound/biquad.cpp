@@ -67,15 +67,6 @@ BiquadCoefficients BiquadCoefficients::peaking(double gainDb, double centreHz, d
     return normalised(1 + alpha * a, -2 * cosW, 1 - alpha * a, 1 + alpha / a, -2 * cosW, 1 - alpha / a);
 }
 
-int16_t clipSample(double v)
-{
-    if (v >= 32767)
-        return 32767;
-    if (v <= -32768)
-        return -32768;
-    return static_cast<int16_t>(std::nearbyint(v));
-}
-
 int currentBlockChannels()
 {
     return t_blockChannels;

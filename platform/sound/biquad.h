@@ -34,8 +34,19 @@ struct BiquadState {
     }
 };
 
-// Rounds half to even and clips to the 16-bit range.
-int16_t clipSample(double v);
+// Rounds half to even and clips to the 16-bit range. Inline and without a libm call: it runs
+// once per sample in every filter stage.
+inline int16_t clipSample(double v)
+{
+    if (v >= 32767)
+        return 32767;
+    if (v <= -32768)
+        return -32768;
+    // Adding 1.5 * 2^52 pushes the fraction out of the mantissa, rounding half to even in the
+    // default rounding mode; the subtraction is then exact. Strict IEEE keeps the pair.
+    constexpr double kShift = 6755399441055744.0;
+    return static_cast<int16_t>((v + kShift) - kShift);
+}
 
 int currentBlockChannels();
 

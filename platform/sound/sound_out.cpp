@@ -262,6 +262,9 @@ bool SoundOut::startDevice()
 
 void SoundOut::workerLoop()
 {
+    // The ring must not run dry while the desktop is busy: the decoder runs above normal
+    // priority (SDL's own device thread runs higher still). Its bursts end when the ring is full.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     const int channels = m_channels;
     const int blockSamples = kBlockFrames * channels;
     std::vector<int16_t> block(static_cast<size_t>(blockSamples));
