@@ -20,6 +20,9 @@
 // or be replaced with Open(nullptr, nullptr) first. At the end of the stream the status 0 comes
 // first, then OnEndOfStream, both after the last Samples call and after the last block was played;
 // an end that Stop, Seek or Open overtook is not reported. The same events are also signals.
+// Play answers true once the worker runs; should the device then refuse to open, a status 0
+// follows without an end. Samples may be called until Stop (or Open, or the destructor) returns,
+// so a player stops the output before it goes away.
 //
 // Stop joins the worker before the device is closed; the stream stays open and positioned at the
 // frame heard last. Volume v and pan p scale left by v/100 * (p > 0 ? (2000 - p)/2000 : 1) and
