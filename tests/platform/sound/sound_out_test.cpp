@@ -353,3 +353,19 @@ TEST(SoundOut, EndOfStreamMayStopOpenAndPlayTheNextFile)
     const std::vector<int16_t> once = wavSamples(TestEnv::fixture(QStringLiteral("mono22k.wav")));
     EXPECT_EQ(player.blocks.size(), 2 * once.size());
 }
+
+TEST(SoundOut, ADeviceThatWillNotOpenStopsWithoutAnEnd)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", QFile::encodeName(TestEnv::root() + QStringLiteral("/probe.raw")));
+    ApeOnDevice t;
+    ASSERT_TRUE(t.ready);
+    // The device opened for Init; by the time Play needs it, its file cannot be written.
+    ScopedEnv unwritable("SDL_DISKAUDIOFILE", QFile::encodeName(TestEnv::root() + QStringLiteral("/no/such/folder/x.raw")));
+    ASSERT_TRUE(t.dev.out->Play());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return t.player.statuses.size() >= 2; }));
+    TestEnv::waitFor([] { return false; }, 50);
+    EXPECT_EQ(t.player.statuses, (std::vector<int> {1, 0}));
+    EXPECT_EQ(t.player.endOfStreams, 0);
+    EXPECT_EQ(t.dev.out->Status(), 0);
+}
