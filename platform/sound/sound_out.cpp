@@ -265,6 +265,10 @@ void SoundOut::workerLoop()
     // The ring must not run dry while the desktop is busy: the decoder runs above normal
     // priority (SDL's own device thread runs higher still). Its bursts end when the ring is full.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    // SDL keeps its error text per thread and frees it only for threads it made itself.
+    struct TlsCleanup {
+        ~TlsCleanup() { SDL_TLSCleanup(); }
+    } tlsCleanup;
     const int channels = m_channels;
     const int blockSamples = kBlockFrames * channels;
     std::vector<int16_t> block(static_cast<size_t>(blockSamples));
