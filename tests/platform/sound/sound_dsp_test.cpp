@@ -264,3 +264,59 @@ TEST(SoundDsp, MailboxHandsWholeValuesAcrossThreads)
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(box.Front().n, kCount);
 }
+
+TEST(SoundDsp, SettingsChangedFromAnotherThreadReachTheProcessingThread)
+{
+    // The UI retunes while the worker processes: no lock, no torn set, and the last setting wins.
+    Equalizer eq;
+    eq.SetSampleRate(44100);
+    eq.SetBands(5);
+    auto lowPass = DspToolkit().CreateFilter(0, 0, 9000, 44100, 1.5f);
+    const std::vector<int16_t> input = testSignal(44100);
+    std::atomic<bool> settled {false};
+    std::atomic<bool> busy {true};
+    std::vector<int16_t> tail;
+    std::thread worker([&] {
+        std::vector<int16_t> block(2048);
+        for (size_t at = 0;; at = (at + block.size()) % (input.size() - block.size())) {
+            std::copy_n(input.begin() + static_cast<long>(at), block.size(), block.begin());
+            eq.Process(block.data(), static_cast<int>(block.size()) - 1);
+            lowPass->Process(block.data(), static_cast<int>(block.size()) - 1);
+            if (settled.load())
+                break;
+        }
+        // Settled: one more pass over the whole signal, as the reference gets it.
+        tail = input;
+        eq.Process(tail.data(), static_cast<int>(tail.size()) - 1);
+        lowPass->Process(tail.data(), static_cast<int>(tail.size()) - 1);
+        busy = false;
+    });
+    const float width = std::log(14700.0f / 80) / 4;
+    for (int round = 0; round < 2000; ++round) {
+        const auto band = static_cast<uint8_t>(round % 5);
+        eq.SetBand(band, static_cast<float>(round % 25) - 12, 80 * std::pow(14700.0f / 80, band / 4.0f), width);
+        lowPass->SetParameters(static_cast<float>(1000 + round * 5), 44100, 1.5f);
+    }
+    const float finalGains[] = {5, -7, 3, 9, -2};
+    for (int band = 0; band < 5; ++band)
+        eq.SetBand(static_cast<uint8_t>(band), finalGains[band], 80 * std::pow(14700.0f / 80, band / 4.0f), width);
+    lowPass->SetParameters(6000, 44100, 1.5f);
+    settled = true;
+    worker.join();
+    ASSERT_FALSE(busy.load());
+
+    Equalizer fresh;
+    fresh.SetSampleRate(44100);
+    fresh.SetBands(5);
+    for (int band = 0; band < 5; ++band)
+        fresh.SetBand(static_cast<uint8_t>(band), finalGains[band], 80 * std::pow(14700.0f / 80, band / 4.0f), width);
+    auto freshLow = DspToolkit().CreateFilter(0, 0, 6000, 44100, 1.5f);
+    std::vector<int16_t> reference = input;
+    fresh.Process(reference.data(), static_cast<int>(reference.size()) - 1);
+    freshLow->Process(reference.data(), static_cast<int>(reference.size()) - 1);
+    // The states differ at the start; after a quarter second the old ones have died away.
+    int largest = 0;
+    for (size_t i = reference.size() / 4; i < reference.size(); ++i)
+        largest = std::max(largest, std::abs(reference[i] - tail[i]));
+    EXPECT_LE(largest, 1);
+}
