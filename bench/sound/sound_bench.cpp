@@ -94,10 +94,10 @@ double reference(int kind)
     return it->second;
 }
 
-void report(benchmark::State &state, int kind, double total, int runs)
+// Best against best: the machine's other work only ever adds time.
+void report(benchmark::State &state, int kind, double best)
 {
-    const double mean = total / runs;
-    state.counters["ratio_to_ffmpeg"] = mean / reference(kind);
+    state.counters["ratio_to_ffmpeg"] = best / reference(kind);
     state.counters["ffmpeg_s"] = reference(kind);
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
@@ -110,12 +110,11 @@ void BM_FfmpegNull(benchmark::State &state)
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
 
-// Runs body(stream) on a freshly opened decoder per iteration and reports the mean as a ratio.
+// Runs body(stream) on a freshly opened decoder per iteration and reports the best as a ratio.
 template <typename Body>
 void timedRuns(benchmark::State &state, int kind, Body body)
 {
-    double total = 0;
-    int runs = 0;
+    double best = 1e9;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -126,10 +125,9 @@ void timedRuns(benchmark::State &state, int kind, Body body)
         }
         const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
         state.SetIterationTime(s);
-        total += s;
-        ++runs;
+        best = std::min(best, s);
     }
-    report(state, kind, total, runs);
+    report(state, kind, best);
 }
 
 void BM_LayerDecode(benchmark::State &state)
