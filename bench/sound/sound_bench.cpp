@@ -1,0 +1,250 @@
+// Decoding a 60-second APE and Ogg through the sound layer, against `ffmpeg -f null` decoding the
+// same files in the same run. Each layer figure is printed as a ratio to that reference:
+//   decode      the decoder alone, block by block
+//   decode_dsp  the decoder and the DSP chain of play_dsp on one thread, without output
+//   play        decoder, worker, ring and device callback into SDL's disk driver on /dev/null
+//   play_dsp    the same with preamp, low-pass, high-pass and a five-band equaliser in Samples
+// The 60-second files are made on first use (ffmpeg, jmac) under the build tree.
+// SDL's disk thread at delay 0 never waits and runs at raised priority; on a busy machine it
+// takes CPU from the decoder, so the play figures move with the load more than the others.
+#include "platform/sound/decoder_stream.h"
+#include "platform/sound/dsp_toolkit.h"
+#include "platform/sound/equalizer.h"
+#include "platform/sound/sound_device.h"
+#include "platform/sound/sound_out.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+const QString kDir = QStringLiteral(QUORBEL_BENCH_FIXTURES);
+
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Tones and a little noise: what the encoders and decoders see is close to music in cost.
+bool makeFixtures()
+{
+    QDir().mkpath(kDir);
+    const QString wav = kDir + "/long.wav", ape = kDir + "/long.ape", ogg = kDir + "/long.ogg";
+    const QStringList ff {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    if (!QFileInfo(wav).size() &&
+        !run("ffmpeg", ff + QStringList {"-f", "lavfi", "-i",
+                                         "aevalsrc=0.4*sin(2*PI*440*t)+0.2*sin(2*PI*1234*t)+0.1*(random(0)-0.5)|"
+                                         "0.4*sin(2*PI*330*t)+0.15*sin(2*PI*5000*t)+0.1*(random(1)-0.5):s=44100:d=60",
+                                         "-c:a", "pcm_s16le", wav}))
+        return false;
+    if (!QFileInfo(ape).size() && !run("jmac", {"c2", wav, ape}))
+        return false;
+    if (!QFileInfo(ogg).size() && !run("ffmpeg", ff + QStringList {"-i", wav, "-c:a", "libvorbis", "-q:a", "4", ogg}))
+        return false;
+    return true;
+}
+
+QString fileFor(int kind)
+{
+    return kDir + (kind == 0 ? "/long.ape" : "/long.ogg");
+}
+
+std::shared_ptr<IDecoderStream> decoderFor(int kind)
+{
+    if (kind == 0)
+        return std::make_shared<DecoderStream1>();
+    return std::make_shared<DecoderStream2>();
+}
+
+double ffmpegSeconds(int kind)
+{
+    QElapsedTimer t;
+    t.start();
+    run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", fileFor(kind), "-f", "null", "-"});
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The reference of this run: the best of three, measured once per file.
+double reference(int kind)
+{
+    static std::map<int, double> cache;
+    auto it = cache.find(kind);
+    if (it == cache.end()) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i)
+            best = std::min(best, ffmpegSeconds(kind));
+        it = cache.emplace(kind, best).first;
+    }
+    return it->second;
+}
+
+// Best against best: the machine's other work only ever adds time.
+void report(benchmark::State &state, int kind, double best)
+{
+    state.counters["ratio_to_ffmpeg"] = best / reference(kind);
+    state.counters["ffmpeg_s"] = reference(kind);
+    state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
+}
+
+void BM_FfmpegNull(benchmark::State &state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        state.SetIterationTime(ffmpegSeconds(kind));
+    state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
+}
+
+// Runs body(stream) on a freshly opened decoder per iteration and reports the best as a ratio.
+template <typename Body>
+void timedRuns(benchmark::State &state, int kind, Body body)
+{
+    double best = 1e9;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        auto stream = decoderFor(kind);
+        if (stream->Open(fileFor(kind)) != 0 || !body(stream)) {
+            state.SkipWithError("could not decode");
+            return;
+        }
+        const double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(s);
+        best = std::min(best, s);
+    }
+    report(state, kind, best);
+}
+
+void BM_LayerDecode(benchmark::State &state)
+{
+    std::vector<int16_t> block(2048);
+    timedRuns(state, static_cast<int>(state.range(0)), [&](const std::shared_ptr<IDecoderStream> &stream) {
+        while (stream->ReadBlock(block.data(), 2048) > 0) {
+        }
+        return true;
+    });
+}
+
+// The player's part in the benchmark: the preamp always, the filters and bands when asked.
+class BenchPlayer : public QObject, public IDSOutCallback {
+public:
+    explicit BenchPlayer(bool effects)
+        : m_effects(effects)
+    {
+        m_eq.SetSampleRate(44100);
+        m_eq.SetBands(5);
+        const double a = 14700.0 / 80;
+        const float gains[] = {4, -3, 2, 6, -5};
+        for (int i = 0; i < 5; ++i)
+            m_eq.SetBand(static_cast<uint8_t>(i), gains[i], static_cast<float>(80 * std::pow(a, i / 4.0)),
+                         static_cast<float>(std::log(a) / 4));
+        m_low = m_dsp.CreateFilter(0, 0, 10000, 44100, 1.5f);
+        m_high = m_dsp.CreateFilter(1, 0, 1000, 44100, 1.5f);
+    }
+    void OnEndOfStream(ISoundOut *) override
+    {
+        m_ended = true;
+        m_loop.quit();
+    }
+    void OnStatusChanged(ISoundOut *, int) override {}
+    void Samples(ISoundOut *, int16_t *s, int bytes, int) override
+    {
+        const int last = bytes / 2 - 1;
+        m_dsp.Amplify(s, last, 0, 0);
+        if (!m_effects)
+            return;
+        m_low->Process(s, last);
+        m_high->Process(s, last);
+        m_eq.Process(s, last);
+    }
+    bool m_ended = false;
+    QEventLoop m_loop; // sleeps until the end is reported
+
+private:
+    bool m_effects;
+    DspToolkit m_dsp;
+    Equalizer m_eq;
+    std::shared_ptr<IAudioFilter> m_low, m_high;
+};
+
+// Decoder and DSP chain on one thread, no output: the work the worker does, free of scheduling.
+void BM_LayerDecodeDsp(benchmark::State &state)
+{
+    std::vector<int16_t> block(2048);
+    timedRuns(state, static_cast<int>(state.range(0)), [&](const std::shared_ptr<IDecoderStream> &stream) {
+        BenchPlayer player(true);
+        int n = 0;
+        while ((n = stream->ReadBlock(block.data(), 2048)) > 0)
+            player.Samples(nullptr, block.data(), n * 2, 2);
+        return true;
+    });
+}
+
+void playThrough(benchmark::State &state, bool effects)
+{
+    const int kind = static_cast<int>(state.range(0));
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", "/dev/null");
+    qputenv("SDL_DISKAUDIODELAY", "0");
+    SoundDevice device;
+    if (!device.Init(44100, 2, 16, QString())) {
+        state.SkipWithError("no SDL disk device");
+        return;
+    }
+    auto out = device.CreateSoundOut();
+    timedRuns(state, kind, [&](const std::shared_ptr<IDecoderStream> &stream) {
+        BenchPlayer player(effects);
+        if (!out->Open(stream, &player) || !out->Play())
+            return false;
+        if (!player.m_ended)
+            player.m_loop.exec();
+        out->Open(nullptr, nullptr);
+        return true;
+    });
+}
+
+void BM_LayerPlay(benchmark::State &state)
+{
+    playThrough(state, false);
+}
+
+void BM_LayerPlayDsp(benchmark::State &state)
+{
+    playThrough(state, true);
+}
+
+BENCHMARK(BM_FfmpegNull)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerDecodeDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPlay)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerPlayDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!makeFixtures()) {
+        std::fprintf(stderr, "sound_bench: could not make the 60-second fixtures\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "platform/sound/equalizer.h"
+
+#include <algorithm>
+
+Equalizer::Equalizer()
+    : m_mailbox(std::make_unique<SettingsMailbox<Settings>>())
+    , m_state(static_cast<size_t>(kMaxChannels) * kMaxBands)
+{
+    m_sections.reserve(kMaxBands);
+    publish();
+}
+
+Equalizer::~Equalizer() = default;
+
+void Equalizer::publish()
+{
+    m_mailbox->Publish(m_writer);
+}
+
+void Equalizer::SetBands(uint8_t bands)
+{
+    for (int i = bands; i < m_writer.bands; ++i)
+        m_writer.band[i] = {};
+    m_writer.bands = bands;
+    publish();
+}
+
+void Equalizer::SetSampleRate(int sampleRate)
+{
+    m_writer.sampleRate = sampleRate;
+    publish();
+}
+
+void Equalizer::SetBand(uint8_t index, float gainDb, float centreHz, float width)
+{
+    if (index >= m_writer.bands)
+        return;
+    m_writer.band[index] = {gainDb, centreHz, width};
+    publish();
+}
+
+void Equalizer::SetChannels(int channels)
+{
+    m_configuredChannels.store(channels > 0 ? std::min(channels, kMaxChannels) : 0, std::memory_order_relaxed);
+}
+
+void Equalizer::takeSettings()
+{
+    const Settings &s = m_mailbox->Front();
+    m_sections.clear(); // keeps its capacity: no allocation on the audio thread
+    for (int i = 0; i < s.bands; ++i) {
+        const BiquadCoefficients c = BiquadCoefficients::peaking(s.band[i].gainDb, s.band[i].centreHz,
+                                                                 s.band[i].width, s.sampleRate);
+        if (!c.isIdentity())
+            m_sections.push_back({c, i});
+    }
+    // A band keeps its state while its gain moves; a new rate starts every band afresh.
+    if (s.sampleRate != m_rate) {
+        std::fill(m_state.begin(), m_state.end(), BiquadState {});
+        m_rate = s.sampleRate;
+    }
+}
+
+void Equalizer::Process(int16_t *block, int lastIndex)
+{
+    if (m_mailbox->Fetch())
+        takeSettings();
+    if (!block || lastIndex < 0 || m_sections.empty())
+        return;
+    const int channels = effectiveChannels(m_configuredChannels.load(std::memory_order_relaxed));
+    if (channels != m_channels) {
+        std::fill(m_state.begin(), m_state.end(), BiquadState {});
+        m_channels = channels;
+        m_phase = 0;
+    }
+    const Section *sections = m_sections.data();
+    const size_t count = m_sections.size();
+    int ch = m_phase;
+    for (int i = 0; i <= lastIndex; ++i) {
+        BiquadState *state = &m_state[static_cast<size_t>(ch) * kMaxBands];
+        double x = block[i];
+        for (size_t s = 0; s < count; ++s)
+            x = state[sections[s].band].process(sections[s].coefficients, x);
+        block[i] = clipSample(x);
+        if (++ch == channels)
+            ch = 0;
+    }
+    m_phase = ch;
+}
