@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ void endWithSession(QApplication &app)
     auto finish = [] {
         if (MainForm *form = MainForm::instance())
             form->shutdown(true);
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     };
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
@@ -75,7 +76,13 @@ int main(int argc, char **argv)
     endWithSession(app);
     // The start-up benchmark measures up to this point.
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, [mainForm] { mainForm->shutdown(true); });
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            // exit(), not quit(): quit() first asks the windows to close, and the main
+            // window only hides.
+            QCoreApplication::exit(0);
+        });
     const int rc = app.exec();
     delete mainForm;
     return rc;

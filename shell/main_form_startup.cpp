@@ -155,5 +155,6 @@ void MainForm::shutdown(bool sessionEnd)
     if (!sessionEnd)
         recordExitStep(QStringLiteral("compact"), [this] { compactDatabaseAtExit(); });
     // The window itself is destroyed by whoever created it, after the event loop ends.
-    recordExitStep(QStringLiteral("end"), [] { QCoreApplication::quit(); });
+    // exit(), not quit(): quit() would ask the windows to close once more.
+    recordExitStep(QStringLiteral("end"), [] { QCoreApplication::exit(0); });
 }

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -10,6 +12,10 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("Orvenda"));
     window.resize(800, 600);
     window.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    QTimer::singleShot(0, &app, [] {
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
     return app.exec();
 }

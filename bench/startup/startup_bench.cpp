@@ -20,11 +20,17 @@ double runOnce(const QString &program, const QProcessEnvironment &env)
     QElapsedTimer t;
     t.start();
     p.start();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    // The clock stops when the program says its window is shown.
+    while (!p.canReadLine() && p.state() != QProcess::NotRunning)
+        p.waitForReadyRead(60000);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const bool shown = p.readLine().trimmed() == "shown";
+    p.waitForFinished(60000);
+    if (!shown || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
         return -1;
     }
-    return double(t.nsecsElapsed()) / 1e6;
+    return ms;
 }
 
 double median(std::vector<double> v)

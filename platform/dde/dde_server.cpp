@@ -4,7 +4,12 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -37,6 +42,8 @@ DdeServer::~DdeServer()
 {
     // Open connections go first, while the counters they touch still exist.
     delete m_server;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 DdeServer::Start DdeServer::start()
@@ -48,14 +55,18 @@ DdeServer::Start DdeServer::start()
     if (lockFile.isEmpty() || m_socketPath.isEmpty())
         return Start::Failed;
 
-    m_lock = std::make_unique<QLockFile>(lockFile);
-    // The first instance holds the lock for its whole run: only a dead owner makes it stale.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        const bool held = m_lock->error() == QLockFile::LockFailedError;
-        m_lock.reset();
+    // The first instance holds an advisory lock for its whole run. The kernel drops it when
+    // the process ends, however it ends, so a crash never leaves a stale lock behind; and,
+    // unlike a lock file with content, taking it costs no write to disk at start-up.
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Start::Failed;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
         return held ? Start::Later : Start::Failed;
     }
+    m_lockFd = fd;
 
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -26,7 +26,6 @@
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 class DdeServer : public QObject {
     Q_OBJECT
@@ -59,7 +58,7 @@ private:
     void reject(QLocalSocket *socket, const QString &reason, bool answer);
     void deliver();
 
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
     QString m_socketPath;
     QList<QString> m_queue;
