@@ -1,0 +1,138 @@
+#include "tests/platform/media/media_test_support.h"
+
+#include "platform/media/mpv_video_widget.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+bool offscreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// The share of pixels that are not near black.
+double litShare(const QImage &image)
+{
+    if (image.isNull())
+        return 0.0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    qint64 lit = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            lit += (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) > 60;
+    }
+    return double(lit) / (double(rgb.width()) * rgb.height());
+}
+
+// Swallows what the player window's hook swallows: right presses and left double clicks.
+class Hook : public QObject {
+public:
+    int rightPresses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            ++rightPresses;
+            return true;
+        }
+        return event->type() == QEvent::MouseButtonDblClick;
+    }
+};
+
+} // namespace
+
+TEST_F(MediaTest, VideoWidgetReportsMouseAndLetsAHookSwallowIt)
+{
+    MediaControl media;
+    QWidget window;
+    MpvVideoWidget *video = media.videoWidget(&window);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(media.videoWidget(), video);
+    QSignalSpy right(video, &MpvVideoWidget::rightButtonPressed);
+    QSignalSpy left(video, &MpvVideoWidget::leftButtonPressed);
+    QSignalSpy doubled(video, &MpvVideoWidget::leftButtonDoubleClicked);
+    auto press = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent event(type, QPointF(5, 5), video->mapToGlobal(QPointF(5, 5)), button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(video, &event);
+    };
+    press(QEvent::MouseButtonPress, Qt::RightButton);
+    press(QEvent::MouseButtonPress, Qt::LeftButton);
+    press(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_EQ(right.count(), 1);
+    EXPECT_EQ(left.count(), 1);
+    EXPECT_EQ(doubled.count(), 1);
+
+    Hook hook;
+    video->installEventFilter(&hook);
+    press(QEvent::MouseButtonPress, Qt::RightButton);
+    press(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    press(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(hook.rightPresses, 1);
+    EXPECT_EQ(right.count(), 1);
+    EXPECT_EQ(doubled.count(), 1);
+    EXPECT_EQ(left.count(), 2);
+}
+
+// Needs a real display: runs under xvfb-run (see CMakeLists.txt), skipped offscreen.
+TEST_F(MediaTest, VideoIsDrawnIntoTheGlWidget)
+{
+    if (offscreen())
+        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+    MediaControl::Options options = MediaControl::defaultOptions();
+    options.video = MediaControl::Options::Video::Render;
+    options.untimed = false;
+    MediaControl media(options);
+    ASSERT_TRUE(media.rendersVideo());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MpvVideoWidget *video = media.videoWidget(&window);
+    layout->addWidget(video);
+    window.resize(320, 240);
+
+    QSignalSpy started(&media, &MediaControl::playbackStarted);
+    MediaControl::OpenOptions open;
+    open.stayAtEnd = true;
+    // Opened before the window shows, as a player window does: mpv decodes without a
+    // picture until the GL widget exists, then switches to it.
+    ASSERT_TRUE(media.open(clip("video.mp4"), open));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return started.count() > 0; }, 15000));
+    window.show();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->renderContextReady(); }, 15000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > 3; }, 15000))
+        << "frames " << video->framesRendered();
+    const QImage frame = video->grabFrame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(litShare(frame), 0.3) << "the picture is black";
+    if (!qEnvironmentVariableIsEmpty("QUORBEL_SAVE_FRAME"))
+        frame.save(qEnvironmentVariable("QUORBEL_SAVE_FRAME"));
+}
+
+TEST_F(MediaTest, DestroyingThePlayerBeforeItsWidgetIsSafe)
+{
+    if (offscreen())
+        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+    MediaControl::Options options = MediaControl::defaultOptions();
+    options.video = MediaControl::Options::Video::Render;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    window.resize(200, 150);
+    {
+        MediaControl media(options);
+        MpvVideoWidget *video = media.videoWidget(&window);
+        layout->addWidget(video);
+        window.show();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return video->renderContextReady(); }, 15000));
+        QSignalSpy started(&media, &MediaControl::playbackStarted);
+        ASSERT_TRUE(media.open(clip("video.mp4")));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return started.count() > 0; }, 15000));
+    }
+    // The widget outlives its player and still paints (black).
+    window.repaint();
+    QCoreApplication::processEvents();
+}
