@@ -28,6 +28,7 @@ enum Observed : uint64_t {
     kMute,
     kDisplayWidth,
     kDisplayHeight,
+    kTrackList,
 };
 
 std::optional<MediaControl::Options> &overriddenDefaults()
@@ -172,6 +173,7 @@ void MediaControl::create(const Options &options)
     mpv_observe_property(m_mpv, kMute, "mute", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
     mpv_observe_property(m_mpv, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
+    mpv_observe_property(m_mpv, kTrackList, "track-list", MPV_FORMAT_NODE);
     // Runs on an mpv thread: only post a call to the UI thread, once per batch.
     mpv_set_wakeup_callback(m_mpv, [](void *self) { static_cast<MediaControl *>(self)->wakeup(); }, this);
 }
@@ -207,12 +209,17 @@ void MediaControl::drainEvents()
     m_drainQueued = false;
     // A handler may delete us (a window unloading on an event): stop when that happens.
     QPointer<MediaControl> alive(this);
-    while (alive && m_mpv) {
+    // A bounded batch: an engine that keeps producing events must not starve the UI.
+    for (int i = 0; i < 256; ++i) {
+        if (!alive || !m_mpv)
+            return;
         mpv_event *event = mpv_wait_event(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
-            break;
+            return;
         handleEvent(*event);
     }
+    if (alive)
+        wakeup();
 }
 
 void MediaControl::handleEvent(const mpv_event &event)
@@ -234,7 +241,7 @@ void MediaControl::handleEvent(const mpv_event &event)
             break;
         m_loaded = true;
         m_eof = false;
-        readPictureSize();
+        readLoadedFacts();
         emit mediaOpened();
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
@@ -345,41 +352,73 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
             emit mutedChanged(m_muted);
         }
         break;
+    // No blocking reads here: the core may be busy, and the UI must not wait on it.
     case kDisplayWidth:
+        m_displaySize.setWidth(static_cast<int>(integer(0)));
+        updatePictureSize();
+        break;
     case kDisplayHeight:
-        if (has && m_loaded && integer(0) > 0)
-            readPictureSize();
+        m_displaySize.setHeight(static_cast<int>(integer(0)));
+        updatePictureSize();
+        break;
+    case kTrackList:
+        if (has && prop->format == MPV_FORMAT_NODE) {
+            readTrackSize(*static_cast<mpv_node *>(prop->data));
+            updatePictureSize();
+        }
         break;
     default:
         break;
     }
 }
 
-void MediaControl::readPictureSize()
+void MediaControl::readLoadedFacts()
 {
-    QSize size;
-    // The decoder's display size once frames come; before that the container's size of the
-    // first real video track (cover pictures of audio files do not count).
+    // Observed values arrive after the load event; a window asks for them at once.
+    double d = -1.0;
+    if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d >= 0 && d != m_duration) {
+        m_duration = d;
+        emit durationChanged(d);
+    }
+    int64_t n = 0;
+    if (mpv_get_property(m_mpv, "chapters", MPV_FORMAT_INT64, &n) >= 0)
+        m_chapterCount = static_cast<int>(n);
     mpv_node tracks;
     if (mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
-        if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
-            for (int i = 0; i < tracks.u.list->num && size.isEmpty(); ++i) {
-                const mpv_node &track = tracks.u.list->values[i];
-                const mpv_node *type = mapValue(track, "type");
-                if (!type || nodeString(*type) != QLatin1String("video") || nodeFlag(mapValue(track, "albumart")))
-                    continue;
-                size = QSize(static_cast<int>(nodeInt(mapValue(track, "demux-w"))),
-                             static_cast<int>(nodeInt(mapValue(track, "demux-h"))));
-                if (size.isEmpty())
-                    size = QSize(16, 16); // a video track whose size the container does not give
-            }
-        }
+        readTrackSize(tracks);
         mpv_free_node_contents(&tracks);
     }
-    int64_t w = 0, h = 0;
-    if (!size.isEmpty() && mpv_get_property(m_mpv, "dwidth", MPV_FORMAT_INT64, &w) >= 0
-        && mpv_get_property(m_mpv, "dheight", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0)
-        size = QSize(static_cast<int>(w), static_cast<int>(h));
+    updatePictureSize();
+}
+
+void MediaControl::readTrackSize(const mpv_node &tracks)
+{
+    // The container's size of the first real video track (cover pictures of audio files
+    // do not count); a video track without a size still counts as a picture.
+    QSize size;
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num && size.isEmpty(); ++i) {
+            const mpv_node &track = tracks.u.list->values[i];
+            const mpv_node *type = mapValue(track, "type");
+            if (!type || nodeString(*type) != QLatin1String("video") || nodeFlag(mapValue(track, "albumart")))
+                continue;
+            size = QSize(static_cast<int>(nodeInt(mapValue(track, "demux-w"))),
+                         static_cast<int>(nodeInt(mapValue(track, "demux-h"))));
+            if (size.isEmpty())
+                size = QSize(16, 16);
+        }
+    }
+    m_trackSize = size;
+}
+
+void MediaControl::updatePictureSize()
+{
+    // The decoder's display size once frames come, else the container's.
+    QSize size = m_trackSize;
+    if (!size.isEmpty() && !m_displaySize.isEmpty())
+        size = m_displaySize;
+    if (!m_loaded)
+        size = QSize();
     if (size != m_pictureSize) {
         m_pictureSize = size;
         emit pictureSizeChanged(size);
@@ -398,6 +437,7 @@ void MediaControl::endWith(EndReason reason, const QString &error)
 {
     const bool wasLoaded = m_loaded;
     m_loaded = false;
+    updatePictureSize();
     m_started = false;
     m_entryId = -1;
     m_takeNextEntry = false;
@@ -456,10 +496,9 @@ bool MediaControl::open(const QString &source, const OpenOptions &options)
     m_endReason = EndReason::None;
     m_errorText.clear();
     m_position = 0.0;
-    if (!m_pictureSize.isEmpty()) {
-        m_pictureSize = QSize();
-        emit pictureSizeChanged(m_pictureSize);
-    }
+    m_trackSize = QSize();
+    m_displaySize = QSize();
+    updatePictureSize();
     setPropertyString("keep-open", options.stayAtEnd ? QStringLiteral("yes") : QStringLiteral("no"));
     setPropertyString("pause", options.startPaused ? QStringLiteral("yes") : QStringLiteral("no"));
     setPropertyString("dvd-device", options.dvdDevice);
@@ -571,12 +610,19 @@ void MediaControl::requestNativeSize()
 
 void MediaControl::setVolume(int volume)
 {
-    setPropertyString("volume", QString::number(qBound(0, volume, 100)));
+    volume = qBound(0, volume, 100);
+    if (setPropertyString("volume", QString::number(volume)) && volume != m_volume) {
+        m_volume = volume;
+        emit volumeChanged(volume);
+    }
 }
 
 void MediaControl::setMuted(bool muted)
 {
-    setPropertyString("mute", muted ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (setPropertyString("mute", muted ? QStringLiteral("yes") : QStringLiteral("no")) && muted != m_muted) {
+        m_muted = muted;
+        emit mutedChanged(muted);
+    }
 }
 
 std::optional<double> MediaControl::duration() const

@@ -39,6 +39,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 class MpvVideoWidget;
 
 class MediaControl : public QObject {
@@ -162,7 +163,9 @@ private:
     void handlePropertyChange(const mpv_event &event);
     void setState(State state);
     void endWith(EndReason reason, const QString &error);
-    void readPictureSize();
+    void readLoadedFacts();
+    void readTrackSize(const mpv_node &tracks);
+    void updatePictureSize();
     bool command(std::initializer_list<const char *> args);
     bool setPropertyString(const char *name, const QString &value);
     // From the video widget: its render context exists now / is about to go.
@@ -192,6 +195,8 @@ private:
     double m_position = 0.0;
     double m_duration = -1.0;
     QSize m_pictureSize;
+    QSize m_trackSize;             // from the container
+    QSize m_displaySize;           // from the decoder
     int m_chapterCount = 0;
     int m_chapter = -1;
     bool m_fullScreen = false;

@@ -2,6 +2,7 @@
 
 #include "platform/media/media_control.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -114,10 +115,13 @@ MpvVideoWidget::MpvVideoWidget(MediaControl *control, QWidget *parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::ClickFocus);
     if (control && control->rendersVideo()) {
         m_view = new MpvGlView(this);
         m_view->setGeometry(rect());
     }
+    if (control)
+        connect(control, &MediaControl::fullScreenChanged, this, &MpvVideoWidget::applyFullScreen);
 }
 
 MpvVideoWidget::~MpvVideoWidget()
@@ -169,4 +173,29 @@ void MpvVideoWidget::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_view)
         m_view->setGeometry(rect());
+}
+
+void MpvVideoWidget::applyFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on) {
+        // A window of its own while full screen; its layout slot waits for it.
+        setWindowFlags(windowFlags() | Qt::Window);
+        showFullScreen();
+        setFocus();
+    } else {
+        setWindowFlags(windowFlags() & ~Qt::Window);
+        showNormal();
+        show();
+    }
+}
+
+void MpvVideoWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isFullScreen() && m_control) {
+        m_control->setFullScreen(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -12,6 +12,9 @@
 // With a GL platform the picture is drawn by mpv's render API into an inner QOpenGLWidget;
 // that inner widget lets mouse events through, so they all arrive at this widget. Without
 // one (MediaControl renders nothing) the widget stays black and still reports the mouse.
+//
+// Full screen follows MediaControl::fullScreen(): the widget leaves its window and fills
+// the screen, Escape ends it, and it returns into its place (and layout) afterwards.
 
 #include <QImage>
 #include <QPointer>
@@ -53,9 +56,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class MpvGlView;
+    void applyFullScreen(bool on);
     QPointer<MediaControl> m_control;
     MpvGlView *m_view = nullptr;
 };
