@@ -104,7 +104,12 @@ TEST_F(MediaTest, VideoIsDrawnIntoTheGlWidget)
     ASSERT_TRUE(TestEnv::waitFor([&] { return started.count() > 0; }, 15000));
     window.show();
     ASSERT_TRUE(TestEnv::waitFor([&] { return video->renderContextReady(); }, 15000));
-    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > 3; }, 15000))
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > 0; }, 15000));
+    // However far the clip got meanwhile, it now plays into the widget from near its start.
+    const int before = video->framesRendered();
+    ASSERT_TRUE(media.seek(0.2));
+    media.play();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > before + 3; }, 15000))
         << "frames " << video->framesRendered();
     const QImage frame = video->grabFrame();
     ASSERT_FALSE(frame.isNull());

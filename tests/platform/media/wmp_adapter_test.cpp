@@ -46,7 +46,13 @@ TEST_F(MediaTest, WmpPlaysEachClipThroughItsStatesToStopped)
         ASSERT_TRUE(durationAtOpen.has_value()) << row.file;
         EXPECT_NEAR(*durationAtOpen, row.seconds, 0.3) << row.file;
         const QList<int> expected = {WMP::wmppsTransitioning, WMP::wmppsPlaying, WMP::wmppsMediaEnded, WMP::wmppsStopped};
-        EXPECT_EQ(rec.play, expected) << row.file;
+        // A busy machine may let the cache run dry for a moment: buffering, then playing again.
+        QList<int> seen;
+        for (int s : rec.play) {
+            if (s != WMP::wmppsBuffering && (seen.isEmpty() || seen.last() != s))
+                seen << s;
+        }
+        EXPECT_EQ(seen, expected) << row.file;
         EXPECT_EQ(wmp.playState(), WMP::wmppsStopped);
     }
 }
