@@ -502,7 +502,6 @@ bool MediaControl::open(const QString &source, const OpenOptions &options)
     setPropertyString("keep-open", options.stayAtEnd ? QStringLiteral("yes") : QStringLiteral("no"));
     setPropertyString("pause", options.startPaused ? QStringLiteral("yes") : QStringLiteral("no"));
     setPropertyString("dvd-device", options.dvdDevice);
-    setPropertyString("play-dir", QStringLiteral("forward"));
     setPropertyString("speed", QStringLiteral("1"));
     const QByteArray target = check.target.toUtf8();
     const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};

@@ -3,6 +3,7 @@
 #include "platform/media/mpv_video_widget.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -140,4 +141,43 @@ TEST_F(MediaTest, DestroyingThePlayerBeforeItsWidgetIsSafe)
     // The widget outlives its player and still paints (black).
     window.repaint();
     QCoreApplication::processEvents();
+}
+
+TEST_F(MediaTest, FullScreenTakesThePictureOutOfItsWindowAndBack)
+{
+    if (offscreen())
+        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+    MediaControl::Options options = MediaControl::defaultOptions();
+    options.video = MediaControl::Options::Video::Render;
+    options.untimed = false;
+    MediaControl media(options);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MpvVideoWidget *video = media.videoWidget(&window);
+    layout->addWidget(video);
+    window.resize(240, 180);
+    window.show();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->renderContextReady(); }, 15000));
+    MediaControl::OpenOptions open;
+    open.stayAtEnd = true;
+    ASSERT_TRUE(media.open(clip("clip.wmv"), open));
+
+    media.setFullScreen(true);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->isWindow() && video->isFullScreen(); }, 5000));
+    EXPECT_EQ(video->parentWidget(), &window);
+
+    // Escape ends it, as the player windows expect of their picture.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(video, &escape);
+    EXPECT_FALSE(media.fullScreen());
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !video->isWindow() && video->isVisible(); }, 5000));
+    EXPECT_EQ(video->geometry(), window.rect()) << "back in its layout";
+
+    // The picture still arrives after the GL context came back.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->renderContextReady(); }, 15000));
+    const int before = video->framesRendered();
+    media.seek(0.2);
+    media.play();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > before + 3; }, 15000));
 }
