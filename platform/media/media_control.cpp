@@ -484,9 +484,11 @@ bool MediaControl::open(const QString &source, const OpenOptions &options)
                 emit sourceRefused(source, reason);
             endWith(EndReason::Refused, reason);
         });
+        // Whatever played before stops: the refused source replaces it.
         m_entryId = -1;
         m_loaded = false;
         m_started = false;
+        command({"stop"});
         return false;
     }
     m_loaded = false;

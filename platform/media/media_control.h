@@ -26,6 +26,18 @@
 // the offscreen platform). Video::Auto picks Null on the offscreen and minimal platforms.
 //
 // Times are seconds (double). Volume is 0..100. Chapters count from 0.
+//
+// Lifetime: never delete a MediaControl (or an adapter owning one) from inside one of its
+// signals; use deleteLater(), as Forms::Unload does. Free it before the QApplication goes.
+//
+// Which signal when:
+//   stateChanged      Opening at open(); Playing/Paused at playback start and on pause and
+//                     play; Buffering while a network cache refills; AtEnd at the end with
+//                     stayAtEnd; Stopped after stop() or the end; Failed after an error.
+//   positionChanged   as the position moves (many times a second while playing)
+//   seeked            when a seek (or chapter step) has landed
+//   finished          once per open: Eof, Stopped, Error or Refused (the media is closed;
+//                     with stayAtEnd the end gives AtEnd instead and finished comes at stop())
 
 #include <QObject>
 #include <QPointer>

@@ -182,3 +182,18 @@ TEST_F(MediaTest, DvdFolderOpensWithChaptersAndSteps)
         ASSERT_TRUE(TestEnv::waitFor([&] { return media.chapter() == 1; }));
     }
 }
+
+TEST_F(MediaTest, ARefusedSourceStopsWhatPlayedBefore)
+{
+    MediaControl media;
+    QSignalSpy started(&media, &MediaControl::playbackStarted);
+    ASSERT_TRUE(media.open(clip("video.mp4"), {true, true, {}}));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return started.count() > 0; }, 15000));
+    QSignalSpy finished(&media, &MediaControl::finished);
+    EXPECT_FALSE(media.open(QStringLiteral("lavfi://sine")));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return finished.count() > 0; }));
+    TestEnv::waitFor([] { return false; }, 200);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<EndReason>(), EndReason::Refused);
+    EXPECT_FALSE(media.mpvProperty("path").isValid()) << "the old clip still plays";
+}

@@ -1,5 +1,6 @@
 #include "tests/platform/media/media_test_support.h"
 
+#include "platform/media/message_hook.h"
 #include "platform/media/mpv_video_widget.h"
 
 #include <QGuiApplication>
@@ -180,4 +181,50 @@ TEST_F(MediaTest, FullScreenTakesThePictureOutOfItsWindowAndBack)
     media.seek(0.2);
     media.play();
     ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > before + 3; }, 15000));
+}
+
+TEST_F(MediaTest, MessageHookKeepsRightClicksAndDoubleClicksAndHandsOnLeftPresses)
+{
+    MediaControl media;
+    QWidget window;
+    MpvVideoWidget *video = media.videoWidget(&window);
+    video->resize(100, 80);
+    QSignalSpy right(video, &MpvVideoWidget::rightButtonPressed);
+    QSignalSpy left(video, &MpvVideoWidget::leftButtonPressed);
+    QSignalSpy doubled(video, &MpvVideoWidget::leftButtonDoubleClicked);
+
+    Msghook hook;
+    hook.setHwndHook(video);
+    for (int m : {516, 515, 513, 274})
+        hook.setMessage(m, true);
+    QList<int> seen;
+    qintptr lastLParam = 0, lastWParam = 0;
+    QObject::connect(&hook, &Msghook::message, [&](int msg, qintptr wParam, qintptr lParam, long *result) {
+        seen << msg;
+        lastLParam = lParam;
+        lastWParam = wParam;
+        EXPECT_EQ(*result, 0);
+        if (msg == 513)
+            hook.InvokeWindowProc(msg, wParam, lParam);
+    });
+    auto send = [&](QEvent::Type type, Qt::MouseButton button, QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QMouseEvent event(type, at, video->mapToGlobal(at), button, button, mods);
+        QCoreApplication::sendEvent(video, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::RightButton, QPointF(10, 20));
+    EXPECT_EQ(lastLParam, (20 << 16) | 10);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, QPointF(5, 5));
+    send(QEvent::MouseButtonPress, Qt::LeftButton, QPointF(30, 40), Qt::ShiftModifier);
+    EXPECT_EQ(lastWParam, 1 | 4);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(30, 40));  // 514 not switched on
+    EXPECT_EQ(seen, (QList<int>{516, 515, 513}));
+    EXPECT_EQ(right.count(), 0) << "the picture never sees the right click";
+    EXPECT_EQ(doubled.count(), 0) << "nor the double click";
+    ASSERT_EQ(left.count(), 1) << "the left press is handed on once";
+    EXPECT_EQ(left.at(0).at(0).toPoint(), video->mapToGlobal(QPoint(30, 40)));
+
+    hook.setHwndHook(nullptr);
+    send(QEvent::MouseButtonPress, Qt::RightButton, QPointF(1, 1));
+    EXPECT_EQ(right.count(), 1);
+    EXPECT_EQ(seen.size(), 3);
 }
