@@ -161,19 +161,27 @@ void MediaControl::create(const Options &options)
         m_mpv = nullptr;
         return;
     }
-    mpv_observe_property(m_mpv, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kSpeed, "speed", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kChapter, "chapter", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, kChapters, "chapters", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kVolume, "volume", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, kMute, "mute", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(m_mpv, kTrackList, "track-list", MPV_FORMAT_NODE);
+    const struct {
+        Observed id;
+        const char *name;
+        mpv_format format;
+    } observed[] = {
+        {kPause, "pause", MPV_FORMAT_FLAG},
+        {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
+        {kDuration, "duration", MPV_FORMAT_DOUBLE},
+        {kEofReached, "eof-reached", MPV_FORMAT_FLAG},
+        {kSpeed, "speed", MPV_FORMAT_DOUBLE},
+        {kChapter, "chapter", MPV_FORMAT_INT64},
+        {kChapters, "chapters", MPV_FORMAT_INT64},
+        {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+        {kVolume, "volume", MPV_FORMAT_DOUBLE},
+        {kMute, "mute", MPV_FORMAT_FLAG},
+        {kDisplayWidth, "dwidth", MPV_FORMAT_INT64},
+        {kDisplayHeight, "dheight", MPV_FORMAT_INT64},
+        {kTrackList, "track-list", MPV_FORMAT_NODE},
+    };
+    for (const auto &o : observed)
+        mpv_observe_property(m_mpv, o.id, o.name, o.format);
     // Runs on an mpv thread: only post a call to the UI thread, once per batch.
     mpv_set_wakeup_callback(m_mpv, [](void *self) { static_cast<MediaControl *>(self)->wakeup(); }, this);
 }
@@ -655,20 +663,20 @@ QVariant MediaControl::mpvProperty(const char *name) const
 void MediaControl::videoOutputReady()
 {
     m_videoReady = true;
-    if (m_mpv && m_vo != QLatin1String("libmpv")) {
-        m_vo = QStringLiteral("libmpv");
-        // Asynchronous: the core may need the render thread (ours) while it switches.
-        const char *libmpv = "libmpv";
-        mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &libmpv);
-    }
+    switchVideoOutput("libmpv");
 }
 
 void MediaControl::videoOutputGone()
 {
     m_videoReady = false;
-    if (m_mpv && m_vo != QLatin1String("null")) {
-        m_vo = QStringLiteral("null");
-        const char *null = "null";
-        mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &null);
-    }
+    switchVideoOutput("null");
+}
+
+void MediaControl::switchVideoOutput(const char *vo)
+{
+    if (!m_mpv || m_vo == QLatin1String(vo))
+        return;
+    m_vo = QString::fromLatin1(vo);
+    // Asynchronous: the core may need the render thread (ours) while it switches.
+    mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &vo);
 }

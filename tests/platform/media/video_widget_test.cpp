@@ -46,6 +46,29 @@ public:
     }
 };
 
+// A player drawing through the GL widget, the widget filling a window of the size given.
+struct GlPlayer {
+    MediaControl media;
+    QWidget window;
+    MpvVideoWidget *video;
+    explicit GlPlayer(QSize size)
+        : media(renderOptions())
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        video = media.videoWidget(&window);
+        layout->addWidget(video);
+        window.resize(size);
+    }
+    static MediaControl::Options renderOptions()
+    {
+        MediaControl::Options options = MediaControl::defaultOptions();
+        options.video = MediaControl::Options::Video::Render;
+        options.untimed = false;
+        return options;
+    }
+};
+
 } // namespace
 
 TEST_F(MediaTest, VideoWidgetReportsMouseAndLetsAHookSwallowIt)
@@ -85,17 +108,11 @@ TEST_F(MediaTest, VideoIsDrawnIntoTheGlWidget)
 {
     if (offscreen())
         GTEST_SKIP() << "needs a GL display; run under xvfb-run";
-    MediaControl::Options options = MediaControl::defaultOptions();
-    options.video = MediaControl::Options::Video::Render;
-    options.untimed = false;
-    MediaControl media(options);
+    GlPlayer player(QSize(320, 240));
+    MediaControl &media = player.media;
+    QWidget &window = player.window;
+    MpvVideoWidget *video = player.video;
     ASSERT_TRUE(media.rendersVideo());
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MpvVideoWidget *video = media.videoWidget(&window);
-    layout->addWidget(video);
-    window.resize(320, 240);
 
     QSignalSpy started(&media, &MediaControl::playbackStarted);
     MediaControl::OpenOptions open;
@@ -124,13 +141,11 @@ TEST_F(MediaTest, DestroyingThePlayerBeforeItsWidgetIsSafe)
 {
     if (offscreen())
         GTEST_SKIP() << "needs a GL display; run under xvfb-run";
-    MediaControl::Options options = MediaControl::defaultOptions();
-    options.video = MediaControl::Options::Video::Render;
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     window.resize(200, 150);
     {
-        MediaControl media(options);
+        MediaControl media(GlPlayer::renderOptions());
         MpvVideoWidget *video = media.videoWidget(&window);
         layout->addWidget(video);
         window.show();
@@ -148,16 +163,10 @@ TEST_F(MediaTest, FullScreenTakesThePictureOutOfItsWindowAndBack)
 {
     if (offscreen())
         GTEST_SKIP() << "needs a GL display; run under xvfb-run";
-    MediaControl::Options options = MediaControl::defaultOptions();
-    options.video = MediaControl::Options::Video::Render;
-    options.untimed = false;
-    MediaControl media(options);
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MpvVideoWidget *video = media.videoWidget(&window);
-    layout->addWidget(video);
-    window.resize(240, 180);
+    GlPlayer player(QSize(240, 180));
+    MediaControl &media = player.media;
+    QWidget &window = player.window;
+    MpvVideoWidget *video = player.video;
     window.show();
     ASSERT_TRUE(TestEnv::waitFor([&] { return video->renderContextReady(); }, 15000));
     MediaControl::OpenOptions open;
