@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using State = MediaControl::State;
 using EndReason = MediaControl::EndReason;
@@ -196,4 +198,58 @@ TEST_F(MediaTest, ARefusedSourceStopsWhatPlayedBefore)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<EndReason>(), EndReason::Refused);
     EXPECT_FALSE(media.mpvProperty("path").isValid()) << "the old clip still plays";
+}
+
+namespace {
+
+// Serves one file over HTTP/1.0 on 127.0.0.1, whatever the request asks for.
+class OneFileServer : public QObject {
+public:
+    explicit OneFileServer(const QString &path)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            m_body = file.readAll();
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_request += socket->readAll();
+                    if (!m_request.contains("\r\n\r\n"))
+                        return;
+                    ++requests;
+                    m_request.clear();
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: "
+                                  + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const char *name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QLatin1String(name));
+    }
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+    QByteArray m_request;
+};
+
+} // namespace
+
+TEST_F(MediaTest, PlaysAnHttpAddressToItsEnd)
+{
+    OneFileServer server(clip("sine.mp3"));
+    MediaControl media;
+    QSignalSpy finished(&media, &MediaControl::finished);
+    QSignalSpy started(&media, &MediaControl::playbackStarted);
+    ASSERT_TRUE(media.open(server.url("Sine.MP3")));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return finished.count() > 0; }, 20000));
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).value<EndReason>(), EndReason::Eof) << media.errorText().toStdString();
+    EXPECT_GE(server.requests, 1);
 }
