@@ -663,20 +663,22 @@ QVariant MediaControl::mpvProperty(const char *name) const
 void MediaControl::videoOutputReady()
 {
     m_videoReady = true;
-    switchVideoOutput("libmpv");
+    if (!m_mpv || m_vo == QLatin1String("libmpv"))
+        return;
+    m_vo = QStringLiteral("libmpv");
+    // Asynchronous: the core may need the render thread (ours) while it switches.
+    const char *vo = "libmpv";
+    mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &vo);
 }
 
 void MediaControl::videoOutputGone()
 {
     m_videoReady = false;
-    switchVideoOutput("null");
-}
-
-void MediaControl::switchVideoOutput(const char *vo)
-{
-    if (!m_mpv || m_vo == QLatin1String(vo))
+    if (!m_mpv || m_vo == QLatin1String("null"))
         return;
-    m_vo = QString::fromLatin1(vo);
-    // Asynchronous: the core may need the render thread (ours) while it switches.
-    mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &vo);
+    // Waits until mpv left our render context: freed under a running video output it
+    // would switch video off for the rest of the file. Without advanced render control
+    // the core does not need this thread for that.
+    m_vo = QStringLiteral("null");
+    mpv_set_property_string(m_mpv, "vo", "null");
 }

@@ -183,7 +183,6 @@ private:
     // From the video widget: its render context exists now / is about to go.
     void videoOutputReady();
     void videoOutputGone();
-    void switchVideoOutput(const char *vo);
 
     mpv_handle *m_mpv = nullptr;
     QString m_initError;

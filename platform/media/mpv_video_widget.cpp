@@ -21,7 +21,12 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    ~MpvGlView() override { release(); }
+    ~MpvGlView() override
+    {
+        // The GL context dies in the base destructor; we must not hear of it by then.
+        disconnect(m_contextGone);
+        release();
+    }
 
     bool ready() const { return m_render != nullptr; }
     int frames() const { return m_frames; }
@@ -49,8 +54,9 @@ protected:
         MediaControl *control = m_owner->m_control;
         if (!control || !control->handle() || m_render)
             return;
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { release(); },
-                Qt::DirectConnection);
+        disconnect(m_contextGone);
+        m_contextGone = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { release(); },
+                                Qt::DirectConnection);
         mpv_opengl_init_params gl{};
         gl.get_proc_address = [](void *, const char *name) -> void * {
             QOpenGLContext *ctx = QOpenGLContext::currentContext();
@@ -106,6 +112,7 @@ private:
     mpv_render_context *m_render = nullptr;
     std::atomic_bool m_updateQueued{false};
     int m_frames = 0;
+    QMetaObject::Connection m_contextGone;
 };
 
 MpvVideoWidget::MpvVideoWidget(MediaControl *control, QWidget *parent)

@@ -189,7 +189,9 @@ TEST_F(MediaTest, FullScreenTakesThePictureOutOfItsWindowAndBack)
     const int before = video->framesRendered();
     media.seek(0.2);
     media.play();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > before + 3; }, 15000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return video->framesRendered() > before + 3; }, 15000))
+        << "frames " << video->framesRendered() << " from " << before << ", vo "
+        << media.mpvProperty("current-vo").toString().toStdString() << ", state " << int(media.state()) << " vid " << media.mpvProperty("vid").toString().toStdString() << " opt vo " << media.mpvProperty("options/vo").toString().toStdString();
 }
 
 TEST_F(MediaTest, MessageHookKeepsRightClicksAndDoubleClicksAndHandsOnLeftPresses)
