@@ -37,7 +37,8 @@
 //   positionChanged   as the position moves (many times a second while playing)
 //   seeked            when a seek (or chapter step) has landed
 //   finished          once per open: Eof, Stopped, Error or Refused (the media is closed;
-//                     with stayAtEnd the end gives AtEnd instead and finished comes at stop())
+//                     with stayAtEnd the end gives AtEnd instead and finished comes at stop();
+//                     an open() that replaces a loaded media ends the old one silently)
 
 #include <QObject>
 #include <QPointer>

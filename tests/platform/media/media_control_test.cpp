@@ -253,3 +253,30 @@ TEST_F(MediaTest, PlaysAnHttpAddressToItsEnd)
     EXPECT_EQ(finished.at(0).at(0).value<EndReason>(), EndReason::Eof) << media.errorText().toStdString();
     EXPECT_GE(server.requests, 1);
 }
+
+TEST(MediaOptions, DefaultsComeFromTheEnvironmentUnlessATestSetsThem)
+{
+    MediaControl::resetDefaultOptions();
+    qputenv("QUORBEL_MEDIA_AO", "null");
+    qputenv("QUORBEL_MEDIA_UNTIMED", "1");
+    qputenv("QUORBEL_MEDIA_VO", "null");
+    MediaControl::Options fromEnv = MediaControl::defaultOptions();
+    EXPECT_EQ(fromEnv.audioOutput, QStringLiteral("null"));
+    EXPECT_TRUE(fromEnv.untimed);
+    EXPECT_EQ(fromEnv.video, MediaControl::Options::Video::Null);
+    qunsetenv("QUORBEL_MEDIA_AO");
+    qunsetenv("QUORBEL_MEDIA_UNTIMED");
+    qunsetenv("QUORBEL_MEDIA_VO");
+    MediaControl::Options plain = MediaControl::defaultOptions();
+    EXPECT_TRUE(plain.audioOutput.isEmpty());
+    EXPECT_FALSE(plain.untimed);
+    EXPECT_EQ(plain.video, MediaControl::Options::Video::Auto);
+    MediaControl::Options set;
+    set.audioOutput = QStringLiteral("pulse");
+    MediaControl::setDefaultOptions(set);
+    EXPECT_EQ(MediaControl::defaultOptions().audioOutput, QStringLiteral("pulse"));
+    MediaControl::resetDefaultOptions();
+    // On the offscreen platform the automatic choice draws nothing.
+    MediaControl media(plain);
+    EXPECT_FALSE(media.rendersVideo());
+}
