@@ -105,7 +105,8 @@ public:
 
     bool open(const QString &source, const OpenOptions &options);
     bool open(const QString &source) { return open(source, OpenOptions()); }
-    void play();     // resume; at the end of a kept media, from the start
+    void play();     // resume loaded media; at the end of a kept media, from the start;
+                     // nothing after stop() or the end: open() again
     void pause();
     void stop();     // closes the media: finished(EndReason::Stopped)
     bool seek(double seconds);   // absolute; needs loaded media

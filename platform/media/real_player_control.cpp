@@ -97,11 +97,13 @@ QString RealPlayerControl::GetTitle() const
 
 void RealPlayerControl::DoPlay()
 {
-    if (m_media.isLoaded()) {
+    // The clip that is open (or opening) resumes; a new source is opened.
+    const bool same = m_media.source() == m_source;
+    if (same && m_media.isLoaded()) {
         m_media.play();
         return;
     }
-    if (m_media.state() == MediaControl::State::Opening)
+    if (same && m_media.state() == MediaControl::State::Opening)
         return;
     m_lastPositionMs = -1;
     m_media.open(m_source);

@@ -65,6 +65,14 @@ TEST_F(MediaTest, RealPausesResumesAndSeeksInMilliseconds)
     ASSERT_TRUE(TestEnv::waitFor([&] { return real.GetPlayState() == Real::Playing; }));
     real.Invoke(202);
     ASSERT_TRUE(TestEnv::waitFor([&] { return real.GetPlayState() == Real::Stopped; }));
+
+    // Play after stop starts the clip again; a new source replaces the old one.
+    real.Invoke(257);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return real.GetPlayState() == Real::Playing; }, 15000));
+    real.Invoke(102, DispatchKind::PropertyPut, {clip("clip.rm")});
+    real.Invoke(257);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return real.GetClipWidth() == 176; }, 15000));
+    EXPECT_EQ(real.media()->source(), clip("clip.rm"));
 }
 
 TEST_F(MediaTest, RealReportsAnErrorForBrokenAndUnplayableSources)
