@@ -7,7 +7,9 @@
 #include "core/module_clipboard.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
+#include "platform/controls/status_bar.h"
 #include "platform/controls/tree_view.h"
+#include "platform/database/sql_transaction.h"
 #include "platform/runtime/msg_box.h"
 #include "platform/runtime/text.h"
 
@@ -202,16 +204,22 @@ int MainForm::addPathsToPlayList(const QStringList &paths)
     ModuleDataBase::DbConnection conn;
     // Without the database nothing is added: rows that could not be kept would look kept.
     if (ModuleDataBase::OpenDatabase(conn)) {
+        // One command, one commit: the records of a big drop reach the disk with one flush.
+        Sql::Transaction command(conn.sql());
         auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
+        library().batchAdding = true;
         for (const QString &p : paths) {
             QString path = p;
             if (const int n = 本地文件加入播放列表(path, &cursor))
                 last = n;
         }
+        library().batchAdding = false;
         cursor.close();
+        command.commit();
     }
     ModuleDataBase::CloseDatabase(conn);
     updateFileCountPanel();
+    StatusBar1->Panels().Item(2)->setText(QString());
     return last;
 }
 

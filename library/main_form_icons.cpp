@@ -113,6 +113,7 @@ void MainForm::InitListIcons()
     ListView1->setSmallIcons(nullptr);
     iml16->ListImages().Clear();
     library().iconKeys.clear();
+    library().iconOfExtension.clear();
     iml16->ListImages().Add(kNetworkIconKey, drawnIcon(Glyph::Network));
     library().iconKeys.insert(kNetworkIconKey.toLower(), kNetworkIconKey);
     ListView1->setSmallIcons(iml16);
@@ -133,4 +134,19 @@ QString MainForm::iconKeyFor(const QString &typeName) const
     if (!m_library)
         return QString();
     return m_library->iconKeys.value(typeName.toLower());
+}
+
+QString MainForm::fileIconKey(const QString &path, const QString &ext)
+{
+    LibraryState &state = library();
+    auto it = state.iconOfExtension.constFind(ext);
+    if (it != state.iconOfExtension.constEnd())
+        return *it;
+    const QString typeName = cachedTypeName(state, path);
+    GetIcon(path, typeName);
+    const QString key = iconKeyFor(typeName);
+    // Only a found image is remembered: a type whose file vanished gets its icon later.
+    if (!key.isEmpty())
+        state.iconOfExtension.insert(ext, key);
+    return key;
 }

@@ -13,7 +13,11 @@ struct MainForm::LibraryState {
     // Type names by extension (as written): the name comes from the extension alone, so a big
     // album asks the MIME database once per extension.
     QHash<QString, QString> typeNames;
+    // Image keys by extension, for rows whose type name is known to have an image.
+    QHash<QString, QString> iconOfExtension;
     bool handlersConnected = false;
+    // Inside a batch of adds the status panels are written once, at its end.
+    bool batchAdding = false;
     // A left-button press on the play list that may start a drag of its rows.
     QPoint pressPos;
     bool pressOnRow = false;

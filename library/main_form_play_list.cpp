@@ -23,10 +23,19 @@ namespace {
 
 const QString kNetworkIconKey = QStringLiteral("网络通用文件");
 
-bool isRegularFile(const QString &path)
+bool regularFileSize(const QString &path, qint64 &bytes)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    bytes = qint64(st.st_size);
+    return true;
+}
+
+bool isRegularFile(const QString &path)
+{
+    qint64 bytes = 0;
+    return regularFileSize(path, bytes);
 }
 
 // Sizes a probe or an earlier version stored: digits with grouping and a decimal point.
@@ -39,10 +48,11 @@ bool readsAsNumber(const QString &text)
 QString cleanPath(const QString &path)
 {
     QString p = path;
-    p.remove(QChar(0));
-    p.remove(QLatin1Char('\r'));
-    p.remove(QLatin1Char('\n'));
-    p = Text::Trim(p);
+    for (QChar c : {QChar(0), QChar(u'\r'), QChar(u'\n')})
+        if (p.contains(c))
+            p.remove(c);
+    if (p.startsWith(QLatin1Char(' ')) || p.endsWith(QLatin1Char(' ')))
+        p = Text::Trim(p);
     if (p.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         p = QUrl(p).toLocalFile();
     return p;
@@ -99,10 +109,8 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
 
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
-        LibraryState &state = library();
         std::vector<NewListItem> rows;
         std::vector<qint64> gone;
-        QHash<QString, QString> iconOfExtension;
         QHash<QString, bool> folderTrusted;
         int counted = 0;
         ProgressBar1->setValue(0);
@@ -138,14 +146,7 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
                 return true;
             } else {
                 row.subItems = {size, type};
-                const QString ext = Module1::GetFileExtension(path);
-                auto icon = iconOfExtension.constFind(ext);
-                if (icon == iconOfExtension.constEnd()) {
-                    const QString typeName = cachedTypeName(state, path);
-                    GetIcon(path, typeName);
-                    icon = iconOfExtension.insert(ext, iconKeyFor(typeName));
-                }
-                row.smallIcon = *icon;
+                row.smallIcon = fileIconKey(path, Module1::GetFileExtension(path));
             }
             rows.push_back(std::move(row));
             return true;
@@ -182,13 +183,10 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
         QString size;
         if (!isLocalKey(路径)) {
             row = model->append(路径, displayNameOf(路径), kNetworkIconKey);
-        } else if (Module1::LocalFileExists(路径)) {
-            CFileInfo info;
-            info.setFullPathName(路径);
-            size = CFileInfo::FormatFileSize(info.FileSize());
-            library().typeNames.insert(ext, info.TypeName());
-            GetIcon(路径, info.TypeName());
-            row = model->append(路径, displayNameOf(路径), iconKeyFor(info.TypeName()));
+        } else if (qint64 bytes = 0; regularFileSize(路径, bytes)) {
+            // One stat per file; the type name comes from the extension, asked once per run.
+            size = CFileInfo::FormatFileSize(bytes);
+            row = model->append(路径, displayNameOf(路径), fileIconKey(路径, ext));
         }
         if (row >= 0) {
             model->setSubItem(row, 1, size);
@@ -205,8 +203,11 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
             result = row + 1;
         }
     }
-    updateFileCountPanel();
-    StatusBar1->Panels().Item(2)->setText(QString());
+    // A batch writes the panels once at its end.
+    if (!library().batchAdding) {
+        updateFileCountPanel();
+        StatusBar1->Panels().Item(2)->setText(QString());
+    }
     return result;
 }
 

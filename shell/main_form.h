@@ -231,6 +231,8 @@ public:
     void GetIcon(const QString &filename, const QString &FileTypeName);
     // The key of the cached image for a type name (any letter case), or "".
     QString iconKeyFor(const QString &typeName) const;
+    // The image key for an existing file of extension ext (adds the image when needed).
+    QString fileIconKey(const QString &path, const QString &ext);
     // Adding entries (library/main_form_adding.cpp).
     void ListView1_OLEDragDrop(const QStringList &files);
     void menu从剪贴板添加文件_Click();
