@@ -4,6 +4,7 @@
 //  - adding 10,000 files to a shown album of 50,000 against the same inserts done raw in one
 //    transaction (target: at most 2x);
 //  - resident memory growth for 100,000 rows (target: at most 150 MB).
+#include "bench/support/raw_reference.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/runtime/msg_box.h"
@@ -25,14 +26,9 @@
 #include <string>
 
 using namespace ModuleDataBase;
+using namespace BenchSupport;
 
 namespace {
-
-constexpr int kBigAlbum = 50000;
-constexpr int kAdded = 10000;
-constexpr int kLoaded = 100000;
-const QString kBig = QStringLiteral("大专辑");
-const QString kLoad = QStringLiteral("加载专辑");
 
 struct World {
     QString root;
@@ -45,13 +41,7 @@ World *world = nullptr;
 
 MediaRecord makeRecord(const QString &album, const QString &path)
 {
-    MediaRecord r;
-    r.专辑名 = album;
-    r.文件名 = path.section(QLatin1Char('/'), -1);
-    r.文件路径网址 = path;
-    r.文件大小 = QStringLiteral("3,456.789");
-    r.文件类型 = QStringLiteral("mp3");
-    return r;
+    return BenchSupport::benchRecord(album, path);
 }
 
 void makeFiles(const QString &folderBase, int count, const QString &name, QStringList *paths)
@@ -85,22 +75,14 @@ void setUp()
     }
     cursor.close();
     makeFiles(world->root + QStringLiteral("/added"), kAdded, QStringLiteral("/Added %1.mp3"), &world->addedFiles);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(conn.sql().handle(), "SELECT max(id) FROM 多媒体表", -1, &s, nullptr);
-    sqlite3_step(s);
-    world->baselineId = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
+    world->baselineId = BenchSupport::maxEntryId(conn.sql().handle());
 }
 
 void removeAdded()
 {
     DbConnection conn;
     OpenDatabase(conn);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(conn.sql().handle(), "DELETE FROM 多媒体表 WHERE id > ?1", -1, &s, nullptr);
-    sqlite3_bind_int64(s, 1, world->baselineId);
-    sqlite3_step(s);
-    sqlite3_finalize(s);
+    BenchSupport::deleteEntriesAfter(conn.sql().handle(), world->baselineId);
 }
 
 void BM_LoadIntoListView1(benchmark::State &state)
@@ -116,23 +98,9 @@ void BM_LoadRawSelectAndStat(benchmark::State &state)
 {
     DbConnection conn;
     OpenDatabase(conn);
-    sqlite3 *db = conn.sql().handle();
-    const QByteArray album = kLoad.toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, 专辑名, 文件名, 文件路径网址, 文件大小, 文件类型 FROM 多媒体表 WHERE 专辑名 = ?1",
-                           -1, &s, nullptr);
-        sqlite3_bind_text(s, 1, album.constData(), int(album.size()), SQLITE_STATIC);
-        qint64 present = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            struct stat st {};
-            if (::stat(reinterpret_cast<const char *>(sqlite3_column_text(s, 3)), &st) == 0)
-                ++present;
-        }
-        sqlite3_finalize(s);
-        if (present != kLoaded)
+    for (auto _ : state)
+        if (BenchSupport::rawSelectAndStat(conn.sql().handle(), kLoad) != kLoaded)
             state.SkipWithError("files missing");
-    }
 }
 
 void BM_AddToShownAlbum(benchmark::State &state)
@@ -157,24 +125,9 @@ void BM_AddRawOneTransaction(benchmark::State &state)
 {
     DbConnection conn;
     OpenDatabase(conn);
-    sqlite3 *db = conn.sql().handle();
     for (auto _ : state) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO 多媒体表 (专辑名, 文件名, 文件路径网址, 文件大小, 文件类型) VALUES (?1, ?2, ?3, ?4, ?5)",
-                           -1, &s, nullptr);
-        for (const QString &path : world->addedFiles) {
-            const MediaRecord r = makeRecord(kBig, path);
-            const QByteArray v[] = {r.专辑名.toUtf8(), r.文件名.toUtf8(), r.文件路径网址.toUtf8(), r.文件大小.toUtf8(),
-                                    r.文件类型.toUtf8()};
-            for (int k = 0; k < 5; ++k)
-                sqlite3_bind_text(s, k + 1, v[k].constData(), int(v[k].size()), SQLITE_TRANSIENT);
-            sqlite3_step(s);
-            sqlite3_reset(s);
-            benchmark::DoNotOptimize(sqlite3_last_insert_rowid(db));
-        }
-        sqlite3_finalize(s);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        BenchSupport::rawInsertOneTransaction(conn.sql().handle(), kAdded,
+                                              [](int i) { return makeRecord(kBig, world->addedFiles.at(i)); });
         state.PauseTiming();
         removeAdded();
         state.ResumeTiming();
@@ -190,29 +143,6 @@ long residentKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return 0;
-}
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0 && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RatioReporter &r, const char *what, const std::string &ours, const std::string &raw)
-{
-    const auto a = r.times.find(ours);
-    const auto b = r.times.find(raw);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0) {
-        std::printf("%s: not measured\n", what);
-        return;
-    }
-    std::printf("%s: %.2fx the raw reference (target <= 2x)\n", what, a->second / b->second);
 }
 
 } // namespace
@@ -249,11 +179,11 @@ int main(int argc, char **argv)
     std::printf("resident memory growth for %d rows: %.1f MB (target <= 150 MB)\n",
                 world->form->ListView1->ListItems().Count(), double(after - before) / 1024.0);
 
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "loading an album of 100,000 records into ListView1", "BM_LoadIntoListView1/iterations:3",
+    BenchSupport::printRatio(reporter, "loading an album of 100,000 records into ListView1", "BM_LoadIntoListView1/iterations:3",
                "BM_LoadRawSelectAndStat/iterations:3");
-    printRatio(reporter, "adding 10,000 files to a shown album of 50,000", "BM_AddToShownAlbum/iterations:3",
+    BenchSupport::printRatio(reporter, "adding 10,000 files to a shown album of 50,000", "BM_AddToShownAlbum/iterations:3",
                "BM_AddRawOneTransaction/iterations:3");
     delete world->form;
     ReleaseSharedConnection();
