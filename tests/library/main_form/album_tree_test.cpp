@@ -1,6 +1,10 @@
 #include "library_fixture.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 namespace {
 const QString kDefault = QStringLiteral("默认专辑");
@@ -240,4 +244,39 @@ TEST_F(LibraryTest, DroppedRowsMoveToTheAlbumAndRowsWithoutRecordGetOne)
         moved.append(r.文件路径网址);
     EXPECT_EQ(moved, (QStringList{b, c}));
     EXPECT_EQ(records(kDefault).size(), 1u);
+}
+
+TEST_F(LibraryTest, TreeTakesRowDropsOnlyFromThePlayList)
+{
+    addAlbum(QStringLiteral("There"));
+    const QString a = makeFile(QStringLiteral("t/a.mp3"));
+    form->命令行播放(a); // selects its row
+    form->TreeView1->show();
+    QTreeWidgetItem *item = node(QStringLiteral("There")).treeItem();
+    const QPoint at = form->TreeView1->visualItemRect(item).center();
+    QWidget *target = form->TreeView1->viewport();
+
+    // Files dragged from another program: no highlight, nothing moves.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(a)});
+    form->ListDragActive = false;
+    QDragEnterEvent foreign(at, Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &foreign);
+    EXPECT_FALSE(foreign.isAccepted());
+    EXPECT_TRUE(form->TreeView1->DropHighlight().isNull());
+
+    // Rows of the play list: the node under the pointer lights up and takes them.
+    QMimeData rows;
+    rows.setData(QStringLiteral("application/x-quorbel-play-list-rows"), QByteArray());
+    form->ListDragActive = true;
+    QDragEnterEvent enter(at, Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(form->TreeView1->DropHighlight().Text(), QStringLiteral("There"));
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &rows, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(rowKeys().isEmpty());
+    EXPECT_EQ(records(QStringLiteral("There")).size(), 1u);
+    EXPECT_FALSE(form->ListDragActive);
+    EXPECT_TRUE(form->TreeView1->DropHighlight().isNull());
 }
