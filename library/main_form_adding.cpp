@@ -45,13 +45,30 @@ bool holdsFileList(const QMimeData *data)
 // Drops on the play list and the album tree, and the start of a drag of play-list rows.
 class LibraryDragFilter : public QObject {
 public:
-    explicit LibraryDragFilter(MainForm &form) : QObject(&form), m_form(form) {}
+    explicit LibraryDragFilter(MainForm &form)
+        : QObject(&form), m_form(form), m_list(form.ListView1->viewport()), m_tree(form.TreeView1->viewport())
+    {
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_form.ListView1->viewport())
+        // The window may be half destroyed while its children still send events: only the
+        // drag and mouse events, which need a whole window, reach it.
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            break;
+        default:
+            return false;
+        }
+        if (watched == m_list)
             return listEvent(event);
-        if (watched == m_form.TreeView1->viewport())
+        if (watched == m_tree)
             return treeEvent(event);
         return false;
     }
@@ -161,6 +178,8 @@ private:
     }
 
     MainForm &m_form;
+    QObject *m_list;
+    QObject *m_tree;
 };
 
 } // namespace
