@@ -77,13 +77,15 @@ void MainForm::加载TV列表()
     TreeView1->Nodes().Clear();
     albumTreeFromDatabase = false;
     ModuleDataBase::DbConnection conn;
-    if (ModuleDataBase::OpenDatabase(conn)) {
-        for (const QString &name : ModuleDataBase::SelectAlbumNames(conn)) {
+    QStringList names;
+    // Only a tree read whole may later be written back over the table.
+    if (ModuleDataBase::OpenDatabase(conn) && ModuleDataBase::SelectAlbumNames(conn, names)) {
+        for (const QString &name : names) {
             const QString trimmed = Text::Trim(name);
             if (!trimmed.isEmpty())
                 TreeView1->Nodes().Add(QString(), trimmed, kAlbumImage, kAlbumSelectedImage);
         }
-        albumTreeFromDatabase = conn.isOpen();
+        albumTreeFromDatabase = true;
     }
     ModuleDataBase::CloseDatabase(conn);
     if (TreeView1->Nodes().Count() == 0)

@@ -280,3 +280,21 @@ TEST_F(LibraryTest, TreeTakesRowDropsOnlyFromThePlayList)
     EXPECT_FALSE(form->ListDragActive);
     EXPECT_TRUE(form->TreeView1->DropHighlight().isNull());
 }
+
+TEST_F(LibraryTest, AlbumTableThatCannotBeReadIsNotWrittenBack)
+{
+    addAlbum(QStringLiteral("Kept"));
+    form.reset();
+    auto renameTable = [](const char *sql) {
+        ModuleDataBase::DbConnection conn;
+        ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+        ASSERT_TRUE(conn.sql().exec(sql));
+    };
+    renameTable("ALTER TABLE 专辑表 RENAME TO 专辑表_away");
+    start();
+    EXPECT_FALSE(form->albumTreeFromDatabase);
+    EXPECT_EQ(nodeTexts(), QStringList{kDefault});
+    renameTable("ALTER TABLE 专辑表_away RENAME TO 专辑表");
+    form->shutdown(false);
+    EXPECT_EQ(storedAlbums(), (QStringList{kDefault, QStringLiteral("Kept")}));
+}
