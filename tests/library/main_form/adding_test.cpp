@@ -1,5 +1,7 @@
 #include "library_fixture.h"
 
+#include "core/c_file_info.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -151,4 +153,18 @@ TEST_F(LibraryTest, EntriesSurviveARestart)
     EXPECT_EQ(rowKeys(), (QStringList{a, QStringLiteral("https://h/b.ogg")}));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), size);
     EXPECT_FALSE(form->ListView1->ListItems().Item(1).SmallIcon().isEmpty());
+}
+
+TEST_F(LibraryTest, SizesAboveFourGigabytesAreWhole)
+{
+    const QString big = makeFile(QStringLiteral("big/huge.mp3"), 0);
+    QFile f(big);
+    const qint64 bytes = 5LL * 1024 * 1024 * 1024 + 512;
+    if (!f.resize(bytes))
+        GTEST_SKIP() << "the file system holds no sparse file of 5 GB";
+    form->命令行播放(big);
+    ASSERT_EQ(rowKeys(), QStringList{big});
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), CFileInfo::FormatFileSize(bytes));
+    EXPECT_EQ(records(kDefault).at(0).文件大小, CFileInfo::FormatFileSize(bytes));
+    f.remove();
 }
