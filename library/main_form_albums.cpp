@@ -156,16 +156,20 @@ void MainForm::menu删除专集_Click()
     }
     const QString name = selected.Text();
     const int index = selected.Index();
-    TreeView1->Nodes().Remove(selected);
+    QStringList remaining = albumNames(TreeView1);
+    remaining.removeAt(index - 1);
+    bool deleted = false;
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
         // The records and the album list change together, or neither does.
-        if (albumTreeFromDatabase)
-            ModuleDataBase::DeleteAlbum(conn, name, albumNames(TreeView1));
-        else
-            ModuleDataBase::DeleteAlbumEntries(conn, name);
+        deleted = albumTreeFromDatabase ? ModuleDataBase::DeleteAlbum(conn, name, remaining)
+                                        : ModuleDataBase::DeleteAlbumEntries(conn, name);
     }
     ModuleDataBase::CloseDatabase(conn);
+    // A node whose records are still there stays: the exit would hide them otherwise.
+    if (!deleted)
+        return;
+    TreeView1->Nodes().Remove(selected);
     const Node next = TreeView1->Nodes().Item(std::min(index, TreeView1->Nodes().Count()));
     TreeView1->setSelectedItem(next);
     if (!next.isNull())
@@ -193,14 +197,18 @@ void MainForm::menu重命名_Click()
     if (name == oldName)
         return;
     selected.setText(name);
+    bool renamed = false;
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
-        if (albumTreeFromDatabase)
-            ModuleDataBase::RenameAlbum(conn, oldName, name, albumNames(TreeView1));
-        else
-            ModuleDataBase::RenameAlbumInEntries(conn, oldName, name);
+        renamed = albumTreeFromDatabase ? ModuleDataBase::RenameAlbum(conn, oldName, name, albumNames(TreeView1))
+                                        : ModuleDataBase::RenameAlbumInEntries(conn, oldName, name);
     }
     ModuleDataBase::CloseDatabase(conn);
+    // The node keeps the name its records have: the exit writes node names back.
+    if (!renamed) {
+        selected.setText(oldName);
+        return;
+    }
     // The shown album follows its node; another album's rename leaves the list alone.
     if (Module1::CurrentAlbum == oldName) {
         Module1::CurrentAlbum = name;

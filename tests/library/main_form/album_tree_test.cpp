@@ -298,3 +298,25 @@ TEST_F(LibraryTest, AlbumTableThatCannotBeReadIsNotWrittenBack)
     form->shutdown(false);
     EXPECT_EQ(storedAlbums(), (QStringList{kDefault, QStringLiteral("Kept")}));
 }
+
+TEST_F(LibraryTest, FailedRenameOrDeleteKeepsTheNodeAsItsRecordsAre)
+{
+    addAlbum(QStringLiteral("Held"));
+    insert(QStringLiteral("Held"), QStringLiteral("http://h/held.mp3"));
+    {
+        ModuleDataBase::DbConnection conn;
+        ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+        ASSERT_TRUE(conn.sql().exec("CREATE TEMP TRIGGER no_update BEFORE UPDATE ON 多媒体表 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        ASSERT_TRUE(conn.sql().exec("CREATE TEMP TRIGGER no_delete BEFORE DELETE ON 多媒体表 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    }
+    form->TreeView1->setSelectedItem(node(QStringLiteral("Held")));
+    MsgBoxTestHook::QueueInput(QStringLiteral("Moved"));
+    form->menu重命名_Click();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Held")}));
+    form->menu删除专集_Click();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Held")}));
+    form->shutdown(false);
+    ModuleDataBase::ReleaseSharedConnection();
+    EXPECT_EQ(storedAlbums(), (QStringList{kDefault, QStringLiteral("Held")}));
+    EXPECT_EQ(records(QStringLiteral("Held")).size(), 1u);
+}
