@@ -124,6 +124,8 @@ struct MediaRecord {
 };
 
 QStringList SelectAlbumNames(DbConnection &conn);
+// The same, telling whether the whole table was read (false: a statement failed).
+bool SelectAlbumNames(DbConnection &conn, QStringList &names);
 bool DeleteAllAlbums(DbConnection &conn);
 
 // Appends albums after the last stored position.

@@ -76,12 +76,22 @@ bool change(DbConnection &conn, const char *sql, Binder bind)
 
 } // namespace
 
+bool SelectAlbumNames(DbConnection &conn, QStringList &names)
+{
+    names.clear();
+    Sql::Statement select(conn.sql(), "SELECT 专辑名 FROM 专辑表 ORDER BY 序号, rowid");
+    if (!select.isValid())
+        return false;
+    Sql::Statement::Result step;
+    while ((step = select.step()) == Sql::Statement::Result::Row)
+        names.append(select.text(0));
+    return step == Sql::Statement::Result::Done;
+}
+
 QStringList SelectAlbumNames(DbConnection &conn)
 {
     QStringList names;
-    Sql::Statement select(conn.sql(), "SELECT 专辑名 FROM 专辑表 ORDER BY 序号, rowid");
-    while (select.next())
-        names.append(select.text(0));
+    SelectAlbumNames(conn, names);
     return names;
 }
 

@@ -28,6 +28,10 @@ class Node;
 class QLabel;
 class QSlider;
 
+namespace ModuleDataBase {
+class EntryInsertCursor;
+}
+
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -202,6 +206,43 @@ public:
     void updateFileCountPanel();
     // Whether the album tree was read from the database (else exit leaves the tables alone).
     bool albumTreeFromDatabase = false;
+    // Album tree commands (library/main_form_albums.cpp).
+    bool 专辑是已经存在(const QString &s, int 除去Index) const;
+    void menu添加专集_Click();
+    void menu删除专集_Click();
+    void menu重命名_Click();
+    void 修改选中项的专辑名称(const QString &新专辑名);
+    void 删除选中项的数据库记录();
+    void RemoveSelectedListItems();
+    // Rows dragged from the play list dropped on the highlighted album node.
+    void TreeView1_OLEDragDrop();
+    // A transfer check tests can replace; empty = TransferBusyGuard().
+    std::function<bool()> transferBusyOverride;
+    bool libraryTransferBusy();
+    // Play-list rows (library/main_form_play_list.cpp).
+    // The path cleaned in place; the 1-based row whose Key equals it, or 0.
+    int 在LV1中查找文件路径(QString &路径) const;
+    // Adds a file or address to the current album through cursor; the row's index or 0.
+    int 本地文件加入播放列表(QString &路径, ModuleDataBase::EntryInsertCursor *rs);
+    void AddFileListBoxToPlayList();
+    // The hidden file list's folder (its pattern is File1Pattern).
+    QString File1Path;
+    // File-type icons (library/main_form_icons.cpp).
+    void GetIcon(const QString &filename, const QString &FileTypeName);
+    // The key of the cached image for a type name (any letter case), or "".
+    QString iconKeyFor(const QString &typeName) const;
+    // The image key for an existing file of extension ext (adds the image when needed).
+    QString fileIconKey(const QString &path, const QString &ext);
+    // Adding entries (library/main_form_adding.cpp).
+    void ListView1_OLEDragDrop(const QStringList &files);
+    void menu从剪贴板添加文件_Click();
+    void menu加入网址_Click();
+    // Adds a batch of paths in one database operation; gives the last row index (or 0).
+    int addPathsToPlayList(const QStringList &paths);
+    // Per-window state of the library code (type names, icon keys, drag state).
+    struct LibraryState;
+    std::shared_ptr<LibraryState> m_library;
+    LibraryState &library();
 
     // ---- Playback (playback/main_form_playback.cpp) ----
     void 自动选择播放器播放(QString &文件或网址);

@@ -1,0 +1,282 @@
+// Adding entries to the current album: the command line and "加入网址", files dropped from
+// other programs, the clipboard's file list; and the wiring of the library's handlers,
+// including the drag of play-list rows onto an album node.
+#include "library/main_form_library_state.h"
+
+#include "core/module1.h"
+#include "core/module_clipboard.h"
+#include "library/module_database.h"
+#include "platform/controls/list_view.h"
+#include "platform/controls/status_bar.h"
+#include "platform/controls/tree_view.h"
+#include "platform/database/sql_transaction.h"
+#include "platform/runtime/msg_box.h"
+#include "platform/runtime/text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+namespace {
+
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data)
+        return files;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+bool holdsFileList(const QMimeData *data)
+{
+    return data && data->hasUrls() && !droppedFiles(data).isEmpty();
+}
+
+// Drops on the play list and the album tree, and the start of a drag of play-list rows.
+class LibraryDragFilter : public QObject {
+public:
+    explicit LibraryDragFilter(MainForm &form)
+        : QObject(&form), m_form(form), m_list(form.ListView1->viewport()), m_tree(form.TreeView1->viewport())
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The window may be half destroyed while its children still send events: only the
+        // drag and mouse events, which need a whole window, reach it.
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            break;
+        default:
+            return false;
+        }
+        if (watched == m_list)
+            return listEvent(event);
+        if (watched == m_tree)
+            return treeEvent(event);
+        return false;
+    }
+
+private:
+    bool listEvent(QEvent *event)
+    {
+        MainForm::LibraryState &state = m_form.library();
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *e = static_cast<QDragMoveEvent *>(event);
+            // Only files from other programs; rows of this list dropped on it do nothing.
+            if (holdsFileList(e->mimeData()) && !e->mimeData()->hasFormat(QLatin1String(kPlayListRowsMime)))
+                e->acceptProposedAction();
+            else
+                e->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            if (!holdsFileList(e->mimeData()) || e->mimeData()->hasFormat(QLatin1String(kPlayListRowsMime))) {
+                e->ignore();
+                return true;
+            }
+            e->acceptProposedAction();
+            m_form.ListView1_OLEDragDrop(droppedFiles(e->mimeData()));
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton) {
+                state.pressPos = e->position().toPoint();
+                state.pressOnRow = m_form.ListView1->indexAt(state.pressPos).isValid();
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            m_form.ListDragActive = e->buttons() == Qt::LeftButton;
+            if (!m_form.ListDragActive || !state.pressOnRow ||
+                (e->position().toPoint() - state.pressPos).manhattanLength() < QApplication::startDragDistance())
+                return false;
+            state.pressOnRow = false;
+            if (m_form.ListView1->listModel()->selectedCount() == 0)
+                return false;
+            auto *drag = new QDrag(m_form.ListView1);
+            auto *data = new QMimeData;
+            data->setData(QLatin1String(kPlayListRowsMime), QByteArray());
+            drag->setMimeData(data);
+            drag->exec(Qt::MoveAction);
+            m_form.ListDragActive = false;
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            m_form.ListDragActive = false;
+            state.pressOnRow = false;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    bool treeEvent(QEvent *event)
+    {
+        TreeView *tree = m_form.TreeView1;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *e = static_cast<QDragMoveEvent *>(event);
+            if (m_form.ListDragActive && e->mimeData()->hasFormat(QLatin1String(kPlayListRowsMime))) {
+                const Node node = tree->nodeFromItem(tree->itemAt(e->position().toPoint()));
+                tree->setDropHighlight(node);
+                if (node.isNull())
+                    e->ignore();
+                else
+                    e->acceptProposedAction();
+                if (event->type() == QEvent::DragEnter)
+                    e->acceptProposedAction(); // keep receiving moves over the tree
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragLeave:
+            tree->setDropHighlight(Node());
+            return true;
+        case QEvent::Drop: {
+            auto *e = static_cast<QDropEvent *>(event);
+            const bool rows = e->mimeData()->hasFormat(QLatin1String(kPlayListRowsMime));
+            if (rows) {
+                tree->setDropHighlight(tree->nodeFromItem(tree->itemAt(e->position().toPoint())));
+                e->acceptProposedAction();
+                m_form.TreeView1_OLEDragDrop();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            m_form.ListDragActive = false;
+            tree->setDropHighlight(Node());
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    MainForm &m_form;
+    QObject *m_list;
+    QObject *m_tree;
+};
+
+} // namespace
+
+void connectLibraryHandlers(MainForm &f)
+{
+    MainForm::LibraryState &state = f.library();
+    if (state.handlersConnected)
+        return;
+    state.handlersConnected = true;
+
+    QObject::connect(f.TreeView1, &TreeView::nodeClick, &f, [&f](const Node &node) { f.TreeView1_NodeClick(node); });
+    QObject::connect(f.TreeView1, &TreeView::mouseDown, &f, [&f](int button, int, int, int) {
+        if (button == 2)
+            f.menu专集列表->popup(QCursor::pos());
+    });
+    QObject::connect(f.TreeView1, &TreeView::beforeLabelEdit, &f, [](bool &cancel) { cancel = true; });
+    f.TreeView1->setLabelEdit(TreeView::tvwManual);
+    QObject::connect(f.menu添加专集, &QAction::triggered, &f, [&f] { f.menu添加专集_Click(); });
+    QObject::connect(f.menu删除专集, &QAction::triggered, &f, [&f] { f.menu删除专集_Click(); });
+    QObject::connect(f.menu重命名, &QAction::triggered, &f, [&f] { f.menu重命名_Click(); });
+    QObject::connect(f.menu加入网址, &QAction::triggered, &f, [&f] { f.menu加入网址_Click(); });
+    QObject::connect(f.menu从剪贴板添加文件, &QAction::triggered, &f, [&f] { f.menu从剪贴板添加文件_Click(); });
+
+    for (ListView *lv : {f.ListView1, f.ListView2}) {
+        lv->setToolTip(QStringLiteral("双击播放；可以拖放到其他专集。"));
+        lv->setMultiSelect(true);
+    }
+    auto *filter = new LibraryDragFilter(f);
+    f.ListView1->setAcceptDrops(true);
+    f.ListView1->viewport()->setAcceptDrops(true);
+    f.ListView1->viewport()->installEventFilter(filter);
+    f.TreeView1->setAcceptDrops(true);
+    f.TreeView1->viewport()->setAcceptDrops(true);
+    f.TreeView1->viewport()->installEventFilter(filter);
+}
+
+int MainForm::addPathsToPlayList(const QStringList &paths)
+{
+    int last = 0;
+    ModuleDataBase::DbConnection conn;
+    // Without the database nothing is added: rows that could not be kept would look kept.
+    if (ModuleDataBase::OpenDatabase(conn)) {
+        // One command, one commit: the records of a big drop reach the disk with one flush.
+        Sql::Transaction command(conn.sql());
+        auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
+        library().batchAdding = true;
+        for (const QString &p : paths) {
+            QString path = p;
+            if (const int n = 本地文件加入播放列表(path, &cursor))
+                last = n;
+        }
+        library().batchAdding = false;
+        cursor.close();
+        command.commit();
+    }
+    ModuleDataBase::CloseDatabase(conn);
+    updateFileCountPanel();
+    StatusBar1->Panels().Item(2)->setText(QString());
+    return last;
+}
+
+void MainForm::ListView1_OLEDragDrop(const QStringList &files)
+{
+    if (!files.isEmpty())
+        addPathsToPlayList(files);
+}
+
+void MainForm::menu从剪贴板添加文件_Click()
+{
+    QStringList files;
+    if (ModuleClipBoard::GetClipboardFiles(files) > 0)
+        addPathsToPlayList(files);
+}
+
+void MainForm::menu加入网址_Click()
+{
+    const QString address = Text::Trim(InputBox(QStringLiteral("请输入多媒体网址：")));
+    if (!address.isEmpty())
+        命令行播放(address);
+}
+
+void MainForm::命令行播放(const QString &文件路径)
+{
+    if (!文件路径.isEmpty()) {
+        const int n = addPathsToPlayList({文件路径});
+        if (n > 0) {
+            ListViewModel *model = ListView1->listModel();
+            PlayIndex = n;
+            PlayingKey = model->row(n - 1).key;
+            自动选择播放器播放(PlayingKey);
+            LabelFileName->setText(Module1::GetFileNameFromPath(PlayingKey));
+            model->setAllSelected(false);
+            ListItem item = ListView1->ListItems().Item(n);
+            item.setSelected(true);
+            item.EnsureVisible();
+        }
+    }
+    updateFileCountPanel();
+}

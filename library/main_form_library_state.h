@@ -1,0 +1,46 @@
+#pragma once
+
+// What the main window's library code keeps between calls.
+#include "shell/main_form.h"
+
+#include <QHash>
+#include <QPoint>
+#include <QString>
+
+struct MainForm::LibraryState {
+    // Image keys of iml16 by lower-case type name: the cache compares type names ignoring case.
+    QHash<QString, QString> iconKeys;
+    // Type names by extension (as written): the name comes from the extension alone, so a big
+    // album asks the MIME database once per extension.
+    QHash<QString, QString> typeNames;
+    // Image keys by extension, for rows whose type name is known to have an image.
+    QHash<QString, QString> iconOfExtension;
+    bool handlersConnected = false;
+    // Inside a batch of adds the status panels are written once, at its end.
+    bool batchAdding = false;
+    // A left-button press on the play list that may start a drag of its rows.
+    QPoint pressPos;
+    bool pressOnRow = false;
+};
+
+// The MIME type of a drag of play-list rows (it carries nothing: the selection moves).
+inline constexpr char kPlayListRowsMime[] = "application/x-quorbel-play-list-rows";
+
+namespace LibraryText {
+inline QString busyMessage() { return QStringLiteral("请在下载或探测停止以后重试该操作！"); }
+} // namespace LibraryText
+
+// A key naming a disk entry: an absolute POSIX path (file:// URLs are converted before keys
+// are made). Everything else, a bare name included, is a network entry.
+bool isLocalKey(const QString &key);
+// The display name: the part after the last "/" or "\"; an address without either, whole.
+QString displayNameOf(const QString &path);
+// Disk entries only: true when the file is gone but its folder is there and can be listed,
+// so the absence is real and not an unmounted disk or an unreachable share.
+bool fileSurelyGone(const QString &path);
+// A folder that is there, can be listed and holds something.
+bool folderCanTell(const QString &folder);
+// The type name of an existing file (CFileInfo's), asked once per extension and run.
+QString cachedTypeName(MainForm::LibraryState &state, const QString &path);
+// Connects the library's handlers to the window's controls and menus (once).
+void connectLibraryHandlers(MainForm &form);

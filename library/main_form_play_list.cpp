@@ -1,0 +1,265 @@
+// The play list's rows: loading an album into ListView1, adding one path as a row and a
+// record, a folder listing without records, and removing the selected rows.
+#include "library/main_form_library_state.h"
+
+#include "core/c_file_info.h"
+#include "core/module1.h"
+#include "library/module_database.h"
+#include "platform/controls/list_view.h"
+#include "platform/controls/status_bar.h"
+#include "platform/database/sql_transaction.h"
+#include "platform/runtime/text.h"
+#include "shell/type_lists.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kNetworkIconKey = QStringLiteral("网络通用文件");
+
+bool regularFileSize(const QString &path, qint64 &bytes)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    bytes = qint64(st.st_size);
+    return true;
+}
+
+bool isRegularFile(const QString &path)
+{
+    qint64 bytes = 0;
+    return regularFileSize(path, bytes);
+}
+
+// Sizes a probe or an earlier version stored: digits with grouping and a decimal point.
+bool readsAsNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9,]*\\.?[0-9]+$|^[0-9][0-9,]*\\.?$"));
+    return number.match(text).hasMatch();
+}
+
+QString cleanPath(const QString &path)
+{
+    QString p = path;
+    for (QChar c : {QChar(0), QChar(u'\r'), QChar(u'\n')})
+        if (p.contains(c))
+            p.remove(c);
+    if (p.startsWith(QLatin1Char(' ')) || p.endsWith(QLatin1Char(' ')))
+        p = Text::Trim(p);
+    if (p.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        p = QUrl(p).toLocalFile();
+    return p;
+}
+
+// The progress bar moves in steps: redrawing it for every row of a big album costs more
+// than the rows.
+constexpr int kProgressStep = 512;
+
+} // namespace
+
+bool isLocalKey(const QString &key)
+{
+    return key.startsWith(QLatin1Char('/')) || key.startsWith(QLatin1String("\\\\")) ||
+           key.mid(1, 2) == QLatin1String(":\\");
+}
+
+QString displayNameOf(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+bool folderCanTell(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return false;
+    // An empty folder is what an unmounted disk leaves as its mount point.
+    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+bool fileSurelyGone(const QString &path)
+{
+    // Windows paths from old lists name nothing here; they are never judged gone.
+    if (!path.startsWith(QLatin1Char('/')) || QFileInfo::exists(path))
+        return false;
+    return folderCanTell(QFileInfo(path).absolutePath());
+}
+
+void MainForm::updateFileCountPanel()
+{
+    StatusBar1->Panels().Item(3)->setText(QStringLiteral("文件数：") + QString::number(ListView1->ListItems().Count()));
+}
+
+void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
+{
+    if (专辑名.isEmpty())
+        return;
+    Module1::CurrentAlbum = 专辑名;
+    StatusBar1->Panels().Item(1)->setText(QStringLiteral("当前专辑:") + 专辑名);
+    StatusBar1->Panels().Item(2)->setText(QStringLiteral("正在加载播放列表..."));
+    ListView1->ListItems().Clear();
+
+    ModuleDataBase::DbConnection conn;
+    if (ModuleDataBase::OpenDatabase(conn)) {
+        std::vector<NewListItem> rows;
+        std::vector<qint64> gone;
+        QHash<QString, bool> folderTrusted;
+        int counted = 0;
+        ProgressBar1->setValue(0);
+        ProgressBar1->setMax(kProgressStep);
+        ModuleDataBase::SelectAlbumEntries(conn, 专辑名, [&](const ModuleDataBase::MediaRecord &r) {
+            if (++counted % kProgressStep == 0) {
+                ProgressBar1->setMax(counted + kProgressStep);
+                ProgressBar1->setValue(counted);
+            }
+            const QString path = Text::Trim(r.文件路径网址);
+            const QString name = Text::Trim(r.文件名);
+            if (path.isEmpty() || name.isEmpty())
+                return true;
+            const QString type = Text::Trim(r.文件类型);
+            const QString size = Text::Trim(r.文件大小);
+            NewListItem row;
+            row.key = path;
+            row.text = name;
+            row.tag = r.id;
+            if (!isLocalKey(path)) {
+                row.subItems = {readsAsNumber(size) ? size : QString(), type};
+                row.smallIcon = kNetworkIconKey;
+            } else if (!isRegularFile(path)) {
+                // Only a file that is gone from a folder that is there loses its record.
+                if (!path.startsWith(QLatin1Char('/')) || QFileInfo::exists(path))
+                    return true;
+                const QString folder = QFileInfo(path).absolutePath();
+                auto known = folderTrusted.constFind(folder);
+                if (known == folderTrusted.constEnd())
+                    known = folderTrusted.insert(folder, folderCanTell(folder));
+                if (*known)
+                    gone.push_back(r.id);
+                return true;
+            } else {
+                row.subItems = {size, type};
+                row.smallIcon = fileIconKey(path, Module1::GetFileExtension(path));
+            }
+            rows.push_back(std::move(row));
+            return true;
+        });
+        ListView1->ListItems().AddMany(rows);
+        if (!gone.empty()) {
+            Sql::Transaction tx(conn.sql());
+            for (qint64 id : gone)
+                ModuleDataBase::DeleteEntry(conn, id);
+            tx.commit();
+        }
+    }
+    ModuleDataBase::CloseDatabase(conn);
+    ProgressBar1->setValue(0);
+    ListView1->viewport()->update();
+    updateFileCountPanel();
+    StatusBar1->Panels().Item(2)->setText(QStringLiteral("加载播放列表完成."));
+}
+
+int MainForm::在LV1中查找文件路径(QString &路径) const
+{
+    路径 = cleanPath(路径);
+    return ListView1->listModel()->rowOfKey(路径) + 1;
+}
+
+int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::EntryInsertCursor *rs)
+{
+    int result = 在LV1中查找文件路径(路径);
+    const QString ext = Module1::GetFileExtension(路径);
+    const bool playable = !ext.isEmpty() && Module1::AllTypes.contains(ext, Qt::CaseInsensitive);
+    if (result == 0 && playable) {
+        ListViewModel *model = ListView1->listModel();
+        int row = -1;
+        QString size;
+        if (!isLocalKey(路径)) {
+            row = model->append(路径, displayNameOf(路径), kNetworkIconKey);
+        } else if (qint64 bytes = 0; regularFileSize(路径, bytes)) {
+            // One stat per file; the type name comes from the extension, asked once per run.
+            size = CFileInfo::FormatFileSize(bytes);
+            row = model->append(路径, displayNameOf(路径), fileIconKey(路径, ext));
+        }
+        if (row >= 0) {
+            model->setSubItem(row, 1, size);
+            model->setSubItem(row, 2, ext);
+            ModuleDataBase::MediaRecord record;
+            record.专辑名 = Module1::CurrentAlbum;
+            record.文件名 = model->row(row).text;
+            record.文件路径网址 = 路径;
+            record.文件大小 = size;
+            record.文件类型 = ext;
+            // The id is in the Tag before this returns; a failed insert leaves a row without record.
+            if (rs && rs->isOpen() && ModuleDataBase::InsertMediaRecord(*rs, record) > 0)
+                model->setTag(row, record.id);
+            result = row + 1;
+        }
+    }
+    // A batch writes the panels once at its end.
+    if (!library().batchAdding) {
+        updateFileCountPanel();
+        StatusBar1->Panels().Item(2)->setText(QString());
+    }
+    return result;
+}
+
+void MainForm::AddFileListBoxToPlayList()
+{
+    QString folder = File1Path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QStringList patterns = File1Pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QDir dir(folder);
+    dir.setNameFilters(patterns);
+    const QStringList names = folder.size() > 1 ? dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase) : QStringList();
+    ListViewModel *model = ListView1->listModel();
+    if (!names.isEmpty()) {
+        ProgressBar1->setMax(int(names.size()));
+        int n = 0;
+        for (const QString &name : names) {
+            ProgressBar1->setValue(++n);
+            const QString path = folder + name;
+            if (model->containsKey(path))
+                continue;
+            CFileInfo info;
+            info.setFullPathName(path);
+            GetIcon(path, info.TypeName());
+            const int row = model->append(path, name, iconKeyFor(info.TypeName()));
+            if (row < 0)
+                continue;
+            model->setSubItem(row, 1, CFileInfo::FormatFileSize(info.FileSize()));
+            model->setSubItem(row, 2, info.FileExtension());
+        }
+    }
+    ProgressBar1->setValue(0);
+    updateFileCountPanel();
+    StatusBar1->Panels().Item(2)->setText(QString());
+}
+
+void MainForm::RemoveSelectedListItems()
+{
+    ListViewModel *model = ListView1->listModel();
+    std::vector<int> rows;
+    rows.reserve(size_t(model->selectedCount()));
+    const int count = model->count();
+    ProgressBar1->setMax(std::max(count, 1));
+    for (int r = 0; r < count; ++r) {
+        if (r % kProgressStep == 0)
+            ProgressBar1->setValue(r);
+        if (model->row(r).selected)
+            rows.push_back(r);
+    }
+    ListView1->setUpdatesEnabled(false);
+    model->removeRows(rows);
+    ListView1->setUpdatesEnabled(true);
+    ProgressBar1->setValue(0);
+    updateFileCountPanel();
+}

@@ -1,0 +1,129 @@
+#include "library_fixture.h"
+
+namespace {
+const QString kDefault = QStringLiteral("默认专辑");
+
+QStringList ids(const std::vector<ModuleDataBase::MediaRecord> &rs)
+{
+    QStringList out;
+    for (const auto &r : rs)
+        out.append(r.文件路径网址);
+    return out;
+}
+} // namespace
+
+TEST_F(LibraryTest, TwoRecordsWithOnePathGiveOneRowAndBothStay)
+{
+    const QString f = makeFile(QStringLiteral("same/Same.mp3"));
+    const qint64 first = insert(kDefault, f);
+    insert(kDefault, f);
+    show(kDefault);
+    ASSERT_EQ(rowKeys(), QStringList{f});
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).Tag().toLongLong(), first);
+    EXPECT_EQ(records(kDefault).size(), 2u);
+    show(kDefault);
+    EXPECT_EQ(records(kDefault).size(), 2u);
+}
+
+TEST_F(LibraryTest, NullColumnsLoadEmptyAndRecordsWithoutPathOrNameStay)
+{
+    {
+        ModuleDataBase::DbConnection conn;
+        ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+        Sql::Statement raw(conn.sql(), "INSERT INTO 多媒体表 (专辑名, 文件名, 文件路径网址) VALUES (?1, ?2, ?3)");
+        raw.bind(1, kDefault).bind(2, QStringLiteral("n.mp3")).bind(3, QStringLiteral("http://h/n.mp3"));
+        ASSERT_TRUE(raw.exec());
+        Sql::Statement nulls(conn.sql(), "INSERT INTO 多媒体表 (专辑名) VALUES (?1)");
+        nulls.bind(1, kDefault);
+        ASSERT_TRUE(nulls.exec());
+    }
+    show(kDefault);
+    ASSERT_EQ(rowKeys(), QStringList{QStringLiteral("http://h/n.mp3")});
+    const ListItem row = form->ListView1->ListItems().Item(1);
+    EXPECT_EQ(row.Text(), QStringLiteral("n.mp3"));
+    EXPECT_EQ(row.SubItems(1), QString());
+    EXPECT_EQ(row.SubItems(2), QString());
+    EXPECT_EQ(row.SmallIcon(), QStringLiteral("网络通用文件"));
+    EXPECT_EQ(records(kDefault).size(), 2u);
+    EXPECT_EQ(panel(2), QStringLiteral("加载播放列表完成."));
+}
+
+TEST_F(LibraryTest, NetworkSizeShowsOnlyWhenItReadsAsANumber)
+{
+    const struct {
+        const char *stored;
+        const char *shown;
+    } cases[] = {{"1,234.500", "1,234.500"}, {"12", "12"}, {"正在探测...", ""}, {"未知", ""}, {"", ""}, {"1.2.3", ""}};
+    int i = 0;
+    for (const auto &c : cases)
+        insert(kDefault, QStringLiteral("http://h/%1.mp3").arg(++i), QString::fromUtf8(c.stored));
+    show(kDefault);
+    ASSERT_EQ(form->ListView1->ListItems().Count(), int(std::size(cases)));
+    i = 0;
+    for (const auto &c : cases)
+        EXPECT_EQ(form->ListView1->ListItems().Item(++i).SubItems(1), QString::fromUtf8(c.shown)) << c.stored;
+}
+
+TEST_F(LibraryTest, OnlyAFileGoneFromAFolderThatIsThereLosesItsRecord)
+{
+    const QString kept = makeFile(QStringLiteral("here/kept.mp3"));
+    const QString gone = makeFile(QStringLiteral("here/gone.mp3"));
+    const QString vanished = makeFile(QStringLiteral("unmounted/sub/v.mp3"));
+    const QString mountPoint = makeFile(QStringLiteral("mnt/m.mp3"));
+    for (const QString &p : {kept, gone, vanished, mountPoint})
+        insert(kDefault, p);
+    const QString windows = QStringLiteral("C:\\music\\w.mp3");
+    insert(kDefault, windows);
+    QFile::remove(gone);
+    QDir(TestEnv::root() + QStringLiteral("/media/unmounted")).removeRecursively();
+    QFile::remove(mountPoint); // leaves an empty folder, as an unmounted disk leaves its mount point
+    show(kDefault);
+    EXPECT_EQ(rowKeys(), QStringList{kept});
+    EXPECT_EQ(ids(records(kDefault)), (QStringList{kept, vanished, mountPoint, windows}));
+    show(kDefault);
+    EXPECT_EQ(rowKeys(), QStringList{kept});
+    EXPECT_EQ(panel(3), QStringLiteral("文件数：1"));
+}
+
+TEST_F(LibraryTest, RowsOfLocalFilesShowStoredSizeTypeAndOneIconPerTypeName)
+{
+    const QString a = makeFile(QStringLiteral("i/a.mp3"));
+    const QString b = makeFile(QStringLiteral("i/B.MP3"));
+    const QString c = makeFile(QStringLiteral("i/c.wav"));
+    insert(kDefault, a, QStringLiteral("2.000"));
+    insert(kDefault, b, QStringLiteral("9.000"));
+    insert(kDefault, c);
+    show(kDefault);
+    ASSERT_EQ(rowKeys(), (QStringList{a, b, c}));
+    const ListItem rowA = form->ListView1->ListItems().Item(1);
+    const ListItem rowB = form->ListView1->ListItems().Item(2);
+    EXPECT_EQ(rowB.Text(), QStringLiteral("B.MP3"));
+    EXPECT_EQ(rowB.SubItems(1), QStringLiteral("9.000"));
+    EXPECT_EQ(rowB.SubItems(2), QStringLiteral("MP3"));
+    EXPECT_FALSE(rowA.SmallIcon().isEmpty());
+    EXPECT_EQ(rowA.SmallIcon().toLower(), rowB.SmallIcon().toLower());
+    EXPECT_TRUE(form->iml16->ListImages().Exists(rowA.SmallIcon()));
+    EXPECT_TRUE(form->iml16->ListImages().Exists(QStringLiteral("网络通用文件")));
+    const int images = form->iml16->ListImages().Count();
+    EXPECT_EQ(images, 3); // network, mp3, wav
+    show(kDefault);
+    EXPECT_EQ(form->iml16->ListImages().Count(), images);
+}
+
+TEST_F(LibraryTest, FolderListingAddsRowsWithoutRecords)
+{
+    const QString a = makeFile(QStringLiteral("cd/Track1.MP3"));
+    makeFile(QStringLiteral("cd/notes.txt"));
+    const QString b = makeFile(QStringLiteral("cd/track2.mp3"));
+    form->File1Path = QFileInfo(a).path();
+    form->File1Pattern = QStringLiteral("*.mp3");
+    form->AddFileListBoxToPlayList();
+    form->AddFileListBoxToPlayList();
+    ASSERT_EQ(rowKeys(), (QStringList{a, b}));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(2), QStringLiteral("MP3"));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("2.000"));
+    EXPECT_TRUE(records(kDefault).empty());
+    EXPECT_EQ(panel(3), QStringLiteral("文件数：2"));
+    show(kDefault);
+    EXPECT_TRUE(rowKeys().isEmpty());
+}
