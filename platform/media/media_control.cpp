@@ -1,0 +1,682 @@
+#include "platform/media/media_control.h"
+
+#include "platform/media/media_source.h"
+#include "platform/media/mpv_video_widget.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Reply ids of the observed properties.
+enum Observed : uint64_t {
+    kPause = 1,
+    kTimePos,
+    kDuration,
+    kEofReached,
+    kSpeed,
+    kChapter,
+    kChapters,
+    kPausedForCache,
+    kVolume,
+    kMute,
+    kDisplayWidth,
+    kDisplayHeight,
+    kTrackList,
+};
+
+std::optional<MediaControl::Options> &overriddenDefaults()
+{
+    static std::optional<MediaControl::Options> options;
+    return options;
+}
+
+QString nodeString(const mpv_node &node)
+{
+    return node.format == MPV_FORMAT_STRING ? QString::fromUtf8(node.u.string) : QString();
+}
+
+const mpv_node *mapValue(const mpv_node &map, const char *key)
+{
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    }
+    return nullptr;
+}
+
+qint64 nodeInt(const mpv_node *node, qint64 fallback = 0)
+{
+    if (!node)
+        return fallback;
+    if (node->format == MPV_FORMAT_INT64)
+        return node->u.int64;
+    if (node->format == MPV_FORMAT_DOUBLE)
+        return static_cast<qint64>(node->u.double_);
+    return fallback;
+}
+
+bool nodeFlag(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag;
+}
+
+} // namespace
+
+MediaControl::Options MediaControl::defaultOptions()
+{
+    if (overriddenDefaults())
+        return *overriddenDefaults();
+    Options options;
+    options.audioOutput = qEnvironmentVariable("QUORBEL_MEDIA_AO");
+    options.untimed = qEnvironmentVariable("QUORBEL_MEDIA_UNTIMED") == QLatin1String("1");
+    const QString video = qEnvironmentVariable("QUORBEL_MEDIA_VO");
+    if (video == QLatin1String("null"))
+        options.video = Options::Video::Null;
+    return options;
+}
+
+void MediaControl::setDefaultOptions(const Options &options) { overriddenDefaults() = options; }
+void MediaControl::resetDefaultOptions() { overriddenDefaults().reset(); }
+
+MediaControl::MediaControl(QObject *parent)
+    : MediaControl(defaultOptions(), parent)
+{
+}
+
+MediaControl::MediaControl(const Options &options, QObject *parent)
+    : QObject(parent)
+{
+    create(options);
+}
+
+void MediaControl::create(const Options &options)
+{
+    // mpv refuses to start under a locale whose decimal point is not '.'.
+    const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (!numeric || std::strcmp(numeric, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+
+    m_mpv = mpv_create();
+    if (!m_mpv) {
+        m_initError = QStringLiteral("无法创建播放引擎");
+        return;
+    }
+    Options::Video video = options.video;
+    if (video == Options::Video::Auto) {
+        const QString platform = QGuiApplication::platformName();
+        video = (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+                    ? Options::Video::Null : Options::Video::Render;
+    }
+    m_renderVideo = video == Options::Video::Render;
+    m_vo = QStringLiteral("null");
+
+    // Nothing a source holds may start a program, a script or read our configuration.
+    const std::vector<std::pair<const char *, QString>> settings = {
+        {"config", QStringLiteral("no")},
+        {"load-scripts", QStringLiteral("no")},
+        {"ytdl", QStringLiteral("no")},
+        {"osc", QStringLiteral("no")},
+        {"load-stats-overlay", QStringLiteral("no")},
+        {"load-osd-console", QStringLiteral("no")},
+        {"load-auto-profiles", QStringLiteral("no")},
+        {"load-unsafe-playlists", QStringLiteral("no")},
+        {"input-default-bindings", QStringLiteral("no")},
+        {"input-vo-keyboard", QStringLiteral("no")},
+        {"input-terminal", QStringLiteral("no")},
+        {"terminal", QStringLiteral("no")},
+        {"audio-display", QStringLiteral("no")},
+        {"tls-verify", QStringLiteral("yes")},
+        {"idle", QStringLiteral("yes")},
+        {"keep-open", QStringLiteral("no")},
+        {"force-window", QStringLiteral("no")},
+        {"hwdec", QStringLiteral("no")},
+        {"vo", m_vo},
+        {"ao", options.audioOutput},
+        {"untimed", options.untimed ? QStringLiteral("yes") : QStringLiteral("no")},
+        {"ao-null-untimed", options.untimed ? QStringLiteral("yes") : QStringLiteral("no")},
+    };
+    for (const auto &[name, value] : settings) {
+        if (value.isEmpty())
+            continue;
+        if (mpv_set_option_string(m_mpv, name, value.toUtf8().constData()) < 0) {
+            m_initError = QStringLiteral("播放引擎不接受选项 %1=%2").arg(QLatin1String(name), value);
+            mpv_terminate_destroy(m_mpv);
+            m_mpv = nullptr;
+            return;
+        }
+    }
+    const int rc = mpv_initialize(m_mpv);
+    if (rc < 0) {
+        m_initError = QStringLiteral("播放引擎无法启动: ") + QString::fromUtf8(mpv_error_string(rc));
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        return;
+    }
+    const struct {
+        Observed id;
+        const char *name;
+        mpv_format format;
+    } observed[] = {
+        {kPause, "pause", MPV_FORMAT_FLAG},
+        {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
+        {kDuration, "duration", MPV_FORMAT_DOUBLE},
+        {kEofReached, "eof-reached", MPV_FORMAT_FLAG},
+        {kSpeed, "speed", MPV_FORMAT_DOUBLE},
+        {kChapter, "chapter", MPV_FORMAT_INT64},
+        {kChapters, "chapters", MPV_FORMAT_INT64},
+        {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+        {kVolume, "volume", MPV_FORMAT_DOUBLE},
+        {kMute, "mute", MPV_FORMAT_FLAG},
+        {kDisplayWidth, "dwidth", MPV_FORMAT_INT64},
+        {kDisplayHeight, "dheight", MPV_FORMAT_INT64},
+        {kTrackList, "track-list", MPV_FORMAT_NODE},
+    };
+    for (const auto &o : observed)
+        mpv_observe_property(m_mpv, o.id, o.name, o.format);
+    // Runs on an mpv thread: only post a call to the UI thread, once per batch.
+    mpv_set_wakeup_callback(m_mpv, [](void *self) { static_cast<MediaControl *>(self)->wakeup(); }, this);
+}
+
+MediaControl::~MediaControl()
+{
+    if (!m_mpv)
+        return;
+    // The render context must go first, with its GL context current.
+    if (m_videoWidget)
+        m_videoWidget->releaseRenderContext();
+    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    mpv_terminate_destroy(m_mpv);
+    m_mpv = nullptr;
+}
+
+MpvVideoWidget *MediaControl::videoWidget(QWidget *parent)
+{
+    if (!m_videoWidget && m_mpv)
+        m_videoWidget = new MpvVideoWidget(this, parent);
+    return m_videoWidget;
+}
+
+void MediaControl::wakeup()
+{
+    if (m_drainQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &MediaControl::drainEvents, Qt::QueuedConnection);
+}
+
+void MediaControl::drainEvents()
+{
+    m_drainQueued = false;
+    // A handler may delete us (a window unloading on an event): stop when that happens.
+    QPointer<MediaControl> alive(this);
+    // A bounded batch: an engine that keeps producing events must not starve the UI.
+    for (int i = 0; i < 256; ++i) {
+        if (!alive || !m_mpv)
+            return;
+        mpv_event *event = mpv_wait_event(m_mpv, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE)
+            return;
+        handleEvent(*event);
+    }
+    if (alive)
+        wakeup();
+}
+
+void MediaControl::handleEvent(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event);
+        break;
+    case MPV_EVENT_START_FILE: {
+        const auto *start = static_cast<const mpv_event_start_file *>(event.data);
+        if (m_takeNextEntry && start) {
+            m_entryId = start->playlist_entry_id;
+            m_takeNextEntry = false;
+        }
+        break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (m_state != State::Opening)
+            break;
+        m_loaded = true;
+        m_eof = false;
+        readLoadedFacts();
+        emit mediaOpened();
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (!m_loaded)
+            break;
+        if (!m_started) {
+            m_started = true;
+            setState(m_paused ? State::Paused : State::Playing);
+            emit playbackStarted();
+        } else {
+            if (m_state == State::AtEnd && !m_eof)
+                setState(m_paused ? State::Paused : State::Playing);
+            emit seeked(m_position);
+        }
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        if (!end || end->playlist_entry_id != m_entryId || m_entryId < 0)
+            break;
+        switch (end->reason) {
+        case MPV_END_FILE_REASON_REDIRECT:
+            // A play list: mpv goes on with its first entry, which is still our open.
+            m_takeNextEntry = true;
+            break;
+        case MPV_END_FILE_REASON_ERROR:
+            endWith(EndReason::Error, QString::fromUtf8(mpv_error_string(end->error)));
+            break;
+        case MPV_END_FILE_REASON_EOF:
+            endWith(EndReason::Eof, QString());
+            break;
+        default:
+            endWith(EndReason::Stopped, QString());
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MediaControl::handlePropertyChange(const mpv_event &event)
+{
+    const auto *prop = static_cast<const mpv_event_property *>(event.data);
+    const bool has = prop && prop->format != MPV_FORMAT_NONE && prop->data;
+    auto flag = [&] { return has && *static_cast<int *>(prop->data) != 0; };
+    auto number = [&](double fallback) { return has ? *static_cast<double *>(prop->data) : fallback; };
+    auto integer = [&](qint64 fallback) { return has ? *static_cast<qint64 *>(prop->data) : fallback; };
+
+    switch (event.reply_userdata) {
+    case kPause:
+        m_paused = flag();
+        if (m_started && m_loaded && m_state != State::AtEnd && m_state != State::Buffering)
+            setState(m_paused ? State::Paused : State::Playing);
+        break;
+    case kPausedForCache:
+        if (m_started && m_loaded)
+            setState(flag() ? State::Buffering : (m_paused ? State::Paused : State::Playing));
+        break;
+    case kTimePos:
+        if (has && m_loaded) {
+            m_position = number(0.0);
+            emit positionChanged(m_position);
+        }
+        break;
+    case kDuration: {
+        const double d = number(-1.0);
+        if (d != m_duration) {
+            m_duration = d;
+            if (d >= 0)
+                emit durationChanged(d);
+        }
+        break;
+    }
+    case kEofReached:
+        m_eof = flag();
+        if (m_eof && m_stayAtEnd && m_loaded) {
+            m_endReason = EndReason::Eof;
+            setState(State::AtEnd);
+        }
+        break;
+    case kSpeed:
+        m_rate = number(1.0);
+        emit rateChanged(m_rate);
+        break;
+    case kChapter: {
+        const int c = static_cast<int>(integer(-1));
+        if (c != m_chapter) {
+            m_chapter = c;
+            emit chapterChanged(c);
+        }
+        break;
+    }
+    case kChapters:
+        m_chapterCount = static_cast<int>(integer(0));
+        break;
+    case kVolume: {
+        const int v = static_cast<int>(number(m_volume) + 0.5);
+        if (v != m_volume) {
+            m_volume = v;
+            emit volumeChanged(v);
+        }
+        break;
+    }
+    case kMute:
+        if (flag() != m_muted) {
+            m_muted = flag();
+            emit mutedChanged(m_muted);
+        }
+        break;
+    // No blocking reads here: the core may be busy, and the UI must not wait on it.
+    case kDisplayWidth:
+        m_displaySize.setWidth(static_cast<int>(integer(0)));
+        updatePictureSize();
+        break;
+    case kDisplayHeight:
+        m_displaySize.setHeight(static_cast<int>(integer(0)));
+        updatePictureSize();
+        break;
+    case kTrackList:
+        if (has && prop->format == MPV_FORMAT_NODE) {
+            readTrackSize(*static_cast<mpv_node *>(prop->data));
+            updatePictureSize();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaControl::readLoadedFacts()
+{
+    // Observed values arrive after the load event; a window asks for them at once.
+    double d = -1.0;
+    if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d >= 0 && d != m_duration) {
+        m_duration = d;
+        emit durationChanged(d);
+    }
+    int64_t n = 0;
+    if (mpv_get_property(m_mpv, "chapters", MPV_FORMAT_INT64, &n) >= 0)
+        m_chapterCount = static_cast<int>(n);
+    mpv_node tracks;
+    if (mpv_get_property(m_mpv, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+        readTrackSize(tracks);
+        mpv_free_node_contents(&tracks);
+    }
+    updatePictureSize();
+}
+
+void MediaControl::readTrackSize(const mpv_node &tracks)
+{
+    // The container's size of the first real video track (cover pictures of audio files
+    // do not count); a video track without a size still counts as a picture.
+    QSize size;
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num && size.isEmpty(); ++i) {
+            const mpv_node &track = tracks.u.list->values[i];
+            const mpv_node *type = mapValue(track, "type");
+            if (!type || nodeString(*type) != QLatin1String("video") || nodeFlag(mapValue(track, "albumart")))
+                continue;
+            size = QSize(static_cast<int>(nodeInt(mapValue(track, "demux-w"))),
+                         static_cast<int>(nodeInt(mapValue(track, "demux-h"))));
+            if (size.isEmpty())
+                size = QSize(16, 16);
+        }
+    }
+    m_trackSize = size;
+}
+
+void MediaControl::updatePictureSize()
+{
+    // The decoder's display size once frames come, else the container's.
+    QSize size = m_trackSize;
+    if (!size.isEmpty() && !m_displaySize.isEmpty())
+        size = m_displaySize;
+    if (!m_loaded)
+        size = QSize();
+    if (size != m_pictureSize) {
+        m_pictureSize = size;
+        emit pictureSizeChanged(size);
+    }
+}
+
+void MediaControl::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void MediaControl::endWith(EndReason reason, const QString &error)
+{
+    const bool wasLoaded = m_loaded;
+    m_loaded = false;
+    updatePictureSize();
+    m_started = false;
+    m_entryId = -1;
+    m_takeNextEntry = false;
+    m_endReason = reason;
+    m_errorText = error;
+    if (!wasLoaded && reason == EndReason::Eof) {
+        // Ended before anything could be played: mpv found no stream in it.
+        m_endReason = reason = EndReason::Error;
+        m_errorText = QStringLiteral("无法播放");
+    }
+    if (reason == EndReason::Error || reason == EndReason::Refused) {
+        setState(State::Failed);
+        emit errorOccurred(m_errorText);
+    } else {
+        setState(State::Stopped);
+    }
+    emit finished(reason);
+}
+
+bool MediaControl::command(std::initializer_list<const char *> args)
+{
+    if (!m_mpv)
+        return false;
+    std::vector<const char *> argv(args);
+    argv.push_back(nullptr);
+    return mpv_command(m_mpv, argv.data()) >= 0;
+}
+
+bool MediaControl::setPropertyString(const char *name, const QString &value)
+{
+    return m_mpv && mpv_set_property_string(m_mpv, name, value.toUtf8().constData()) >= 0;
+}
+
+bool MediaControl::open(const QString &source, const OpenOptions &options)
+{
+    m_source = source;
+    const MediaSource::Check check = MediaSource::check(source);
+    if (!m_mpv || !check.allowed) {
+        const QString reason = m_mpv ? check.error : m_initError;
+        // Reported from the event loop, like every other outcome of an open.
+        QTimer::singleShot(0, this, [this, source, reason] {
+            m_errorText = reason;
+            if (m_mpv)
+                emit sourceRefused(source, reason);
+            endWith(EndReason::Refused, reason);
+        });
+        // Whatever played before stops: the refused source replaces it.
+        m_entryId = -1;
+        m_loaded = false;
+        m_started = false;
+        command({"stop"});
+        return false;
+    }
+    m_loaded = false;
+    m_started = false;
+    m_eof = false;
+    m_stayAtEnd = options.stayAtEnd;
+    m_endReason = EndReason::None;
+    m_errorText.clear();
+    m_position = 0.0;
+    m_trackSize = QSize();
+    m_displaySize = QSize();
+    updatePictureSize();
+    setPropertyString("keep-open", options.stayAtEnd ? QStringLiteral("yes") : QStringLiteral("no"));
+    setPropertyString("pause", options.startPaused ? QStringLiteral("yes") : QStringLiteral("no"));
+    setPropertyString("dvd-device", options.dvdDevice);
+    setPropertyString("speed", QStringLiteral("1"));
+    const QByteArray target = check.target.toUtf8();
+    const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
+    mpv_node result;
+    const int rc = mpv_command_ret(m_mpv, argv, &result);
+    m_entryId = -1;
+    if (rc >= 0) {
+        m_entryId = nodeInt(mapValue(result, "playlist_entry_id"), -1);
+        mpv_free_node_contents(&result);
+    }
+    setState(State::Opening);
+    emit opening(source);
+    if (rc < 0 || m_entryId < 0) {
+        const QString reason = QString::fromUtf8(mpv_error_string(rc < 0 ? rc : MPV_ERROR_GENERIC));
+        QTimer::singleShot(0, this, [this, reason] { endWith(EndReason::Error, reason); });
+        return false;
+    }
+    return true;
+}
+
+bool MediaControl::isLoaded() const
+{
+    return m_loaded;
+}
+
+void MediaControl::play()
+{
+    if (!m_mpv)
+        return;
+    if (m_state == State::AtEnd || (m_loaded && m_eof))
+        command({"seek", "0", "absolute"});
+    setPropertyString("pause", QStringLiteral("no"));
+}
+
+void MediaControl::pause()
+{
+    setPropertyString("pause", QStringLiteral("yes"));
+}
+
+void MediaControl::stop()
+{
+    command({"stop"});
+}
+
+bool MediaControl::seek(double seconds)
+{
+    if (!m_loaded)
+        return false;
+    const QByteArray where = QByteArray::number(qMax(0.0, seconds), 'f', 3);
+    return command({"seek", where.constData(), "absolute"});
+}
+
+bool MediaControl::setRate(double rate)
+{
+    if (!(rate >= 0.01 && rate <= 100.0))
+        return false;
+    return setPropertyString("speed", QString::number(rate, 'f', 4));
+}
+
+bool MediaControl::frameStep()
+{
+    return m_loaded && command({"frame-step"});
+}
+
+bool MediaControl::frameBackStep()
+{
+    return m_loaded && command({"frame-back-step"});
+}
+
+bool MediaControl::setChapter(int index)
+{
+    if (!m_loaded || index < 0 || index >= m_chapterCount)
+        return false;
+    return setPropertyString("chapter", QString::number(index));
+}
+
+bool MediaControl::nextChapter()
+{
+    return m_loaded && m_chapter + 1 < m_chapterCount && setChapter(m_chapter + 1);
+}
+
+bool MediaControl::previousChapter()
+{
+    return m_loaded && m_chapter > 0 && setChapter(m_chapter - 1);
+}
+
+bool MediaControl::replayChapter()
+{
+    return m_loaded && setChapter(qMax(0, m_chapter));
+}
+
+void MediaControl::setFullScreen(bool on)
+{
+    if (on == m_fullScreen)
+        return;
+    m_fullScreen = on;
+    emit fullScreenChanged(on);
+}
+
+void MediaControl::requestNativeSize()
+{
+    setFullScreen(false);
+    emit nativeSizeRequested(m_pictureSize);
+}
+
+void MediaControl::setVolume(int volume)
+{
+    volume = qBound(0, volume, 100);
+    if (setPropertyString("volume", QString::number(volume)) && volume != m_volume) {
+        m_volume = volume;
+        emit volumeChanged(volume);
+    }
+}
+
+void MediaControl::setMuted(bool muted)
+{
+    if (setPropertyString("mute", muted ? QStringLiteral("yes") : QStringLiteral("no")) && muted != m_muted) {
+        m_muted = muted;
+        emit mutedChanged(muted);
+    }
+}
+
+std::optional<double> MediaControl::duration() const
+{
+    if (m_duration < 0 || !m_loaded)
+        return std::nullopt;
+    return m_duration;
+}
+
+std::optional<double> MediaControl::position() const
+{
+    if (!m_loaded)
+        return std::nullopt;
+    return m_position;
+}
+
+QVariant MediaControl::mpvProperty(const char *name) const
+{
+    if (!m_mpv)
+        return {};
+    char *value = mpv_get_property_string(m_mpv, name);
+    if (!value)
+        return {};
+    const QString text = QString::fromUtf8(value);
+    mpv_free(value);
+    return text;
+}
+
+void MediaControl::videoOutputReady()
+{
+    m_videoReady = true;
+    switchVideoOutput("libmpv");
+}
+
+void MediaControl::videoOutputGone()
+{
+    m_videoReady = false;
+    switchVideoOutput("null");
+}
+
+void MediaControl::switchVideoOutput(const char *vo)
+{
+    if (!m_mpv || m_vo == QLatin1String(vo))
+        return;
+    m_vo = QString::fromLatin1(vo);
+    // Asynchronous: the core may need the render thread (ours) while it switches.
+    mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &vo);
+}

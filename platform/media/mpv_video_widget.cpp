@@ -1,0 +1,201 @@
+#include "platform/media/mpv_video_widget.h"
+
+#include "platform/media/media_control.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPalette>
+
+#include <mpv/render_gl.h>
+
+#include <atomic>
+
+// The GL surface mpv draws into. Lives inside MpvVideoWidget and lets the mouse through.
+class MpvGlView : public QOpenGLWidget {
+public:
+    explicit MpvGlView(MpvVideoWidget *owner)
+        : QOpenGLWidget(owner), m_owner(owner)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    ~MpvGlView() override { release(); }
+
+    bool ready() const { return m_render != nullptr; }
+    int frames() const { return m_frames; }
+
+    // Frees the render context with our GL context current, as mpv requires.
+    void release()
+    {
+        if (!m_render)
+            return;
+        if (MediaControl *control = m_owner->m_control)
+            control->videoOutputGone();
+        const bool current = context() && context()->isValid();
+        if (current)
+            makeCurrent();
+        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
+        mpv_render_context_free(m_render);
+        m_render = nullptr;
+        if (current)
+            doneCurrent();
+    }
+
+protected:
+    void initializeGL() override
+    {
+        MediaControl *control = m_owner->m_control;
+        if (!control || !control->handle() || m_render)
+            return;
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { release(); },
+                Qt::DirectConnection);
+        mpv_opengl_init_params gl{};
+        gl.get_proc_address = [](void *, const char *name) -> void * {
+            QOpenGLContext *ctx = QOpenGLContext::currentContext();
+            return ctx ? reinterpret_cast<void *>(ctx->getProcAddress(name)) : nullptr;
+        };
+        char api[] = MPV_RENDER_API_TYPE_OPENGL;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, api},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_create(&m_render, control->handle(), params) < 0) {
+            m_render = nullptr;
+            return;
+        }
+        // Called on an mpv thread: post one update to the UI thread at a time.
+        mpv_render_context_set_update_callback(m_render, [](void *self) {
+            auto *view = static_cast<MpvGlView *>(self);
+            if (view->m_updateQueued.exchange(true))
+                return;
+            QMetaObject::invokeMethod(view, [view] { view->onMpvUpdate(); }, Qt::QueuedConnection);
+        }, this);
+        control->videoOutputReady();
+    }
+
+    void paintGL() override
+    {
+        if (!m_render)
+            return;
+        const qreal dpr = devicePixelRatioF();
+        mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()),
+                           static_cast<int>(width() * dpr), static_cast<int>(height() * dpr), 0};
+        int flip = 1;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(m_render, params);
+        ++m_frames;
+        emit m_owner->frameRendered();
+    }
+
+private:
+    void onMpvUpdate()
+    {
+        m_updateQueued = false;
+        if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+            update();
+    }
+
+    MpvVideoWidget *m_owner;
+    mpv_render_context *m_render = nullptr;
+    std::atomic_bool m_updateQueued{false};
+    int m_frames = 0;
+};
+
+MpvVideoWidget::MpvVideoWidget(MediaControl *control, QWidget *parent)
+    : QWidget(parent), m_control(control)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::ClickFocus);
+    if (control && control->rendersVideo()) {
+        m_view = new MpvGlView(this);
+        m_view->setGeometry(rect());
+    }
+    if (control)
+        connect(control, &MediaControl::fullScreenChanged, this, &MpvVideoWidget::applyFullScreen);
+}
+
+MpvVideoWidget::~MpvVideoWidget()
+{
+    releaseRenderContext();
+}
+
+bool MpvVideoWidget::renderContextReady() const
+{
+    return m_view && m_view->ready();
+}
+
+int MpvVideoWidget::framesRendered() const
+{
+    return m_view ? m_view->frames() : 0;
+}
+
+QImage MpvVideoWidget::grabFrame()
+{
+    return m_view ? m_view->grabFramebuffer() : QImage();
+}
+
+void MpvVideoWidget::releaseRenderContext()
+{
+    if (m_view)
+        m_view->release();
+}
+
+void MpvVideoWidget::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint global = event->globalPosition().toPoint();
+    emit mousePressed(event->button(), event->modifiers(), event->position().toPoint());
+    if (event->button() == Qt::RightButton)
+        emit rightButtonPressed(global);
+    else if (event->button() == Qt::LeftButton)
+        emit leftButtonPressed(global);
+    event->accept();
+}
+
+void MpvVideoWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit leftButtonDoubleClicked(event->globalPosition().toPoint());
+    event->accept();
+}
+
+void MpvVideoWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+void MpvVideoWidget::applyFullScreen(bool on)
+{
+    if (on == isFullScreen())
+        return;
+    if (on) {
+        // A window of its own while full screen; its layout slot waits for it.
+        setWindowFlags(windowFlags() | Qt::Window);
+        showFullScreen();
+        setFocus();
+    } else {
+        setWindowFlags(windowFlags() & ~Qt::Window);
+        showNormal();
+        show();
+    }
+}
+
+void MpvVideoWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && isFullScreen() && m_control) {
+        m_control->setFullScreen(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
