@@ -108,15 +108,11 @@ void Form_Real::stateChange(int s)
     }
     const int width = RealAudio1->Invoke(RealPlayerControl::kClipWidth, DispatchKind::PropertyGet).value.toInt();
     const int height = RealAudio1->Invoke(RealPlayerControl::kClipHeight, DispatchKind::PropertyGet).value.toInt();
-    if (width <= 0 && height <= 0) {   // unknown (negative) counts as none
-        MainForm *main = MainForm::instance();
-        const bool hideIt = !main || !main->menu隐藏不含图像的播放窗口 || main->menu隐藏不含图像的播放窗口->isChecked();
-        setVisible(!hideIt);
-    } else {
-        show();
-        if (Module1::FullScreenWanted && s == RealPlayerControl::Playing)
-            RealAudio1->Invoke(RealPlayerControl::kSetFullScreen);
-    }
+    // An unknown (negative) size counts as none.
+    const bool hasPicture = width > 0 || height > 0;
+    PlayerWindows::showByPicture(this, hasPicture);
+    if (hasPicture && Module1::FullScreenWanted && s == RealPlayerControl::Playing)
+        RealAudio1->Invoke(RealPlayerControl::kSetFullScreen);
     if (s == 1 || s == 2 || s == 3 || s == 5)
         PlayerWindows::reportPlaying();
     else if (s == RealPlayerControl::Paused)

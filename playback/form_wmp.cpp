@@ -80,13 +80,9 @@ void Form_WMP::OpenStateChange(int newState)
     // An unknown size (negative) counts as no picture, like 0.
     const bool noPicture = WindowsMediaPlayer1.currentMedia.imageSourceWidth() <= 0
                            && WindowsMediaPlayer1.currentMedia.imageSourceHeight() <= 0;
-    if (noPicture) {
-        MainForm *main = MainForm::instance();
-        const bool hideIt = !main || !main->menu隐藏不含图像的播放窗口 || main->menu隐藏不含图像的播放窗口->isChecked();
-        setVisible(!hideIt);
+    PlayerWindows::showByPicture(this, !noPicture);
+    if (noPicture)
         return;
-    }
-    show();
     WindowsMediaPlayer1.setFullScreen(Module1::FullScreenWanted);
     if (Module1::FullScreenWanted)
         DoEvents();

@@ -7,6 +7,7 @@
 #include "platform/runtime/forms.h"
 #include "shell/main_form.h"
 
+#include <QAction>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -74,6 +75,17 @@ void reportProgress(std::optional<int> max, std::optional<int> value)
     main->ucSliderProgress->setMin(0);
     if (value)
         main->ucSliderProgress->setValue(*value);
+}
+
+void showByPicture(QWidget *w, bool hasPicture)
+{
+    if (hasPicture) {
+        w->show();
+        return;
+    }
+    MainForm *main = MainForm::instance();
+    const bool hideIt = !main || !main->menu隐藏不含图像的播放窗口 || main->menu隐藏不含图像的播放窗口->isChecked();
+    w->setVisible(!hideIt);
 }
 
 void unload(QWidget *w)

@@ -32,6 +32,10 @@ void reportIdle();
 // Max, then Min = 0, then Value; a step without a value (a failed read) is skipped.
 void reportProgress(std::optional<int> max, std::optional<int> value);
 
+// A window without a picture hides when the main window hides such windows (or cannot be
+// asked), else shows; a window with a picture shows.
+void showByPicture(QWidget *w, bool hasPicture);
+
 void unload(QWidget *w);
 void markPlayingRow(const QString &key, const QString &text);
 

@@ -5,6 +5,9 @@
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
 
+#include "platform/settings/settings.h"
+
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -179,4 +182,48 @@ TEST_F(PlaybackTest, DvdPathThatCannotPlayShowsTheDiscMessage)
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
     EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.endsWith(QStringLiteral("请确认DVD光盘有没有放入光驱！")));
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(PlaybackTest, RightClickOnThePictureOpensTheWindowMenuLeftPressPassesOn)
+{
+    Form_Real *w = Form_Real::load();
+    ASSERT_TRUE(w);
+    w->resize(320, 240);
+    w->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    long result = 0;
+    emit w->Msghook1.message(516, 2, 0, &result);
+    EXPECT_TRUE(w->menuReal菜单->isVisible());
+    w->menuReal菜单->hide();
+    emit w->Msghook1.message(515, 1, 0, &result);
+    EXPECT_FALSE(w->menuReal菜单->isVisible());
+}
+
+TEST_F(PlaybackTest, HideSettingHidesAndShowsTheFirstPlayerWindow)
+{
+    Form_WMP *w = Form_WMP::load();
+    w->show();
+    form->menu隐藏不含图像的播放窗口->setChecked(false);
+    form->menu隐藏不含图像的播放窗口->trigger();   // ticks it
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("MainForm"), QStringLiteral("menu隐藏不含图像的播放窗口")),
+              QStringLiteral("True"));
+    form->menu隐藏不含图像的播放窗口->trigger();   // clears it
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("MainForm"), QStringLiteral("menu隐藏不含图像的播放窗口")),
+              QStringLiteral("False"));
+}
+
+TEST_F(PlaybackTest, UnloadedWindowReportsIdleAndStopsTalking)
+{
+    Form_WMP *w = Form_WMP::load();
+    PlayerWindows::reportPlaying();
+    ASSERT_TRUE(playing(*form));
+    form->menu停止播放所有文件_Click();
+    EXPECT_FALSE(playing(*form));
+    EXPECT_FALSE(Forms::IsLoaded(QStringLiteral("Form_WMP")));
+    // A late event of the control changes nothing in the main window.
+    emit w->WindowsMediaPlayer1.playStateChange(WindowsMediaPlayer::wmppsPlaying);
+    EXPECT_FALSE(playing(*form));
 }
