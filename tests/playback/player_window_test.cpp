@@ -5,6 +5,7 @@
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
 
+#include "core/module1_globals.h"
 #include "platform/settings/settings.h"
 
 #include <QMenu>
@@ -226,4 +227,37 @@ TEST_F(PlaybackTest, UnloadedWindowReportsIdleAndStopsTalking)
     // A late event of the control changes nothing in the main window.
     emit w->WindowsMediaPlayer1.playStateChange(WindowsMediaPlayer::wmppsPlaying);
     EXPECT_FALSE(playing(*form));
+}
+
+TEST_F(PlaybackTest, FullScreenChoiceCarriesOverToTheNextVideo)
+{
+    Module1::FullScreenWanted = true;
+    addRow(form->ListView1, clip("clip.wmv")).setSelected(true);
+    form->ListView1_DblClick();
+    auto *w = Forms::Find<Form_WMP>(QStringLiteral("Form_WMP"));
+    ASSERT_TRUE(w);
+    bool fullAtOpen = false;
+    QObject::connect(&w->WindowsMediaPlayer1, &WindowsMediaPlayer::openStateChange, form.get(), [&](int s) {
+        if (s == WindowsMediaPlayer::wmposMediaOpen)
+            fullAtOpen = w->WindowsMediaPlayer1.fullScreen();
+    });
+    EXPECT_TRUE(TestEnv::waitFor([&] { return fullAtOpen; }));
+    Module1::FullScreenWanted = false;
+}
+
+TEST_F(PlaybackTest, DvdMenuCommandsNeedTheirState)
+{
+    Form_DVD *w = Form_DVD::播放DVD(QStringLiteral("nopath"));   // no separator: nothing plays, no message
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(MsgBoxTestHook::Records().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    QSignalSpy errors(&w->MSWebDVD1, &DvdControl::errorOccurred);
+    for (QAction *a : {w->dvd暂停, w->dvd继续播放, w->DVD停止, w->DVD快进, w->DVD下一段})
+        a->trigger();
+    EXPECT_NE(w->MSWebDVD1.PlayState(), DvdControl::dvdState_Running);
+    EXPECT_EQ(errors.count(), 0);
+    w->menu全屏播放->trigger();
+    EXPECT_TRUE(Module1::FullScreenWanted);
+    w->menu正常窗口播放->trigger();
+    EXPECT_FALSE(Module1::FullScreenWanted);
 }
