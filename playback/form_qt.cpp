@@ -152,7 +152,12 @@ void Form_QT::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (isMinimized() || !m_video)
         return;
-    // Sizing 0 would make the window follow the movie; both ways the picture fills the window.
+    // Sizing 0: the window follows the movie's own size (no frame here, so no margin).
+    const QSize movie = QTControl1.media()->pictureSize();
+    if (QTControl1.Sizing() == 0 && movie.width() > 0 && movie.height() > 0 && size() != movie) {
+        resize(movie);
+        return;
+    }
     m_video->setGeometry(rect());
 }
 

@@ -261,3 +261,17 @@ TEST_F(PlaybackTest, DvdMenuCommandsNeedTheirState)
     w->menu正常窗口播放->trigger();
     EXPECT_FALSE(Module1::FullScreenWanted);
 }
+
+TEST_F(PlaybackTest, QuickTimeWindowWithSizingZeroSnapsToTheMovie)
+{
+    form->PlayQT(clip("clip.mov"));
+    auto *w = Forms::Find<Form_QT>(QStringLiteral("Form_QT"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return w->QTControl1.media()->pictureSize().width() > 0; }));
+    w->resize(400, 300);
+    EXPECT_EQ(w->size(), QSize(400, 300));   // Sizing 2: the picture follows the window
+    w->QTControl1.setSizing(0);
+    w->resize(400, 300);
+    w->resize(401, 300);
+    EXPECT_EQ(w->size(), w->QTControl1.media()->pictureSize());
+}
