@@ -221,7 +221,7 @@ TEST_F(PlaybackTest, UnloadedWindowReportsIdleAndStopsTalking)
     Form_WMP *w = Form_WMP::load();
     PlayerWindows::reportPlaying();
     ASSERT_TRUE(playing(*form));
-    form->menu停止播放所有文件_Click();
+    PlayerWindows::unload(w);   // the window itself goes later
     EXPECT_FALSE(playing(*form));
     EXPECT_FALSE(Forms::IsLoaded(QStringLiteral("Form_WMP")));
     // A late event of the control changes nothing in the main window.
