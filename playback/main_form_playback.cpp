@@ -26,6 +26,18 @@ double clockSeededRandom()
     return generator.generateDouble();
 }
 
+// Plays the ListView1 row at PlayIndex: key, label, selection, engine choice.
+void playRowAt(MainForm *main)
+{
+    ListItem row = main->ListView1->ListItems().Item(int(main->PlayIndex));
+    main->PlayingKey = row.Key();
+    main->LabelFileName->setText(Module1::GetFileNameFromPath(main->PlayingKey));
+    row.setSelected(true);
+    row.EnsureVisible();
+    QString key = main->PlayingKey;
+    main->自动选择播放器播放(key);
+}
+
 } // namespace
 
 void MainForm::connectPlaybackHandlers()
@@ -95,29 +107,9 @@ void MainForm::Timer1_Timer()
     default:
         return;
     }
-    ListItem row = ListView1->ListItems().Item(int(PlayIndex));
-    PlayingKey = row.Key();
-    LabelFileName->setText(Module1::GetFileNameFromPath(PlayingKey));
-    row.setSelected(true);
-    row.EnsureVisible();
-    QString key = PlayingKey;
-    自动选择播放器播放(key);
+    playRowAt(this);
 }
 
-namespace {
-
-void playRowAt(MainForm *main)
-{
-    ListItem row = main->ListView1->ListItems().Item(int(main->PlayIndex));
-    main->PlayingKey = row.Key();
-    main->LabelFileName->setText(Module1::GetFileNameFromPath(main->PlayingKey));
-    row.setSelected(true);
-    row.EnsureVisible();
-    QString key = main->PlayingKey;
-    main->自动选择播放器播放(key);
-}
-
-} // namespace
 
 void MainForm::menu播放下一首_Click()
 {
