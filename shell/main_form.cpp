@@ -56,6 +56,7 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildControls();
     connectShellHandlers();
+    connectPlaybackHandlers();
     resize(twipsToPixels(12990 - 120), twipsToPixels(7935 - 680));
 }
 

@@ -251,6 +251,35 @@ public:
     void Image6_Click();
     void 卸载所有窗口();
     void Timer1_Timer();
+    // Engine choice and forced engines (playback/engine_choice.cpp). An entry started from
+    // ListView2 passes it as `source`, so a missing file marks the selected ListView2 row.
+    void 自动选择播放器播放(QString &文件或网址, ListView *source);
+    void ListView1_DblClick();
+    void ListView2_DblClick();
+    void 卸载所有播放窗口();
+    void PlayQT(const QString &url);
+    void PlayItemWithQuickTime(ListView *list);
+    void PlayItemWithReal(ListView *list);
+    void PlayItemWithWindowsMedia(ListView *list);
+    void PlayItemWithDvd();
+    // True while an engine choice runs: a Timer1 tick then starts nothing.
+    bool engineChoiceRunning = false;
+    // Auto-advance and play modes (playback/main_form_playback.cpp).
+    void connectPlaybackHandlers();
+    void menu播放上一首_Click();
+    void menu播放下一首_Click();
+    void menu停止播放所有文件_Click();
+    void menu播放方式_Click(int index);
+    void menu隐藏不含图像的播放窗口_Click();
+    // The random source of the random play mode, r in [0, 1); tests replace it.
+    std::function<double()> randomSource;
+    // Transport bar (playback/main_form_transport.cpp).
+    void buildTransportImages();
+    void Image1_Click();
+    void transportMouseDown(ImageControl *button);
+    void transportMouseMove(ImageControl *button);
+    void ucSliderProgress_MouseDown();
+    void ucSliderProgress_MouseUp();
 
     // ---- Network (network/main_form_network.cpp) ----
     bool 判断是否有文件在下载中();

@@ -1,0 +1,137 @@
+#include "playback/form_wmp.h"
+
+#include "core/module1_globals.h"
+#include "core/module1_placement.h"
+#include "platform/media/mpv_video_widget.h"
+#include "platform/runtime/do_events.h"
+#include "platform/runtime/forms.h"
+#include "platform/runtime/numbers.h"
+#include "playback/player_windows.h"
+#include "shell/main_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+
+Form_WMP *Form_WMP::load()
+{
+    if (auto *w = Forms::Find<Form_WMP>(QStringLiteral("Form_WMP")))
+        return w;
+    auto *w = new Form_WMP;
+    Forms::Load(w);
+    w->Form_Load();
+    return w;
+}
+
+Form_WMP::Form_WMP(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form_WMP"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DontShowOnScreen, false);
+    m_video = WindowsMediaPlayer1.videoWidget(this);
+    menuWMP菜单 = new QMenu(QStringLiteral("WMP菜单"), this);
+    wmp全屏窗口播放 = menuWMP菜单->addAction(QStringLiteral("全屏幕"));
+    wmp正常窗口播放 = menuWMP菜单->addAction(QStringLiteral("原始大小"));
+    Timer1.setInterval(100);
+    Timer2.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this] { PlayerWindows::unload(this); });
+    connect(&Timer2, &QTimer::timeout, this,
+            [this] { reportProgress(WindowsMediaPlayer1.controls.currentPosition()); });
+    connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::openStateChange, this, &Form_WMP::OpenStateChange);
+    connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::playStateChange, this, &Form_WMP::PlayStateChange);
+    connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::positionChange, this,
+            [this](double, double newPosition) { reportProgress(newPosition); });
+    // The menu items are wired although nothing opens the menu: the control's own is used.
+    connect(wmp全屏窗口播放, &QAction::triggered, this, [this] { setFullScreen(true); });
+    connect(wmp正常窗口播放, &QAction::triggered, this, [this] { setFullScreen(false); });
+}
+
+void Form_WMP::Form_Load()
+{
+    hide();
+    menuWMP菜单->menuAction()->setVisible(false);
+    Module1::LoadFormPosition(this);
+    Timer1.stop();
+    Timer2.start();
+}
+
+void Form_WMP::setFullScreen(bool on)
+{
+    WindowsMediaPlayer1.setFullScreen(on);
+    Module1::FullScreenWanted = WindowsMediaPlayer1.fullScreen();
+    DoEvents();
+}
+
+void Form_WMP::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (isMinimized() || !m_video)
+        return;
+    // The frame is the window manager's here: the control fills the client area.
+    m_video->setGeometry(rect());
+    WindowsMediaPlayer1.setStretchToFit(true);
+}
+
+void Form_WMP::OpenStateChange(int newState)
+{
+    setWindowTitle(WindowsMediaPlayer1.currentMedia.sourceURL());
+    if (newState != WindowsMediaPlayer::wmposMediaOpen)
+        return;
+    // An unknown size (negative) counts as no picture, like 0.
+    const bool noPicture = WindowsMediaPlayer1.currentMedia.imageSourceWidth() <= 0
+                           && WindowsMediaPlayer1.currentMedia.imageSourceHeight() <= 0;
+    PlayerWindows::showByPicture(this, !noPicture);
+    if (noPicture)
+        return;
+    WindowsMediaPlayer1.setFullScreen(Module1::FullScreenWanted);
+    if (Module1::FullScreenWanted)
+        DoEvents();
+}
+
+void Form_WMP::PlayStateChange(int newState)
+{
+    switch (newState) {
+    case WindowsMediaPlayer::wmppsStopped:
+    case WindowsMediaPlayer::wmppsReady:
+        Timer1.start();
+        PlayerWindows::reportIdle();
+        break;
+    case WindowsMediaPlayer::wmppsPaused:
+        PlayerWindows::reportIdle();
+        break;
+    default:
+        PlayerWindows::reportPlaying();
+        break;
+    }
+}
+
+void Form_WMP::reportProgress(std::optional<double> position)
+{
+    const std::optional<double> duration = WindowsMediaPlayer1.currentMedia.duration();
+    auto seconds = [](std::optional<double> v) -> std::optional<int> {
+        if (!v)
+            return std::nullopt;
+        return int(roundHalfEven(*v));
+    };
+    PlayerWindows::reportProgress(seconds(duration), seconds(position));
+}
+
+void Form_WMP::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    Timer1.stop();
+    Timer2.stop();
+    WindowsMediaPlayer1.disconnect(this);
+    Module1::SaveFormPosition(this);
+    PlayerWindows::reportIdle();
+    // Unloading the window ends its playback.
+    WindowsMediaPlayer1.controls.stop();
+}
+
+void Form_WMP::closeEvent(QCloseEvent *e)
+{
+    e->ignore();
+    PlayerWindows::unload(this);
+}

@@ -1,0 +1,187 @@
+// The transport bar: picture buttons, play/pause, and holding and releasing the progress slider.
+#include "shell/main_form.h"
+
+#include "controls/uc_slider/uc_slider.h"
+#include "platform/controls/image_control.h"
+#include "platform/controls/image_list.h"
+#include "platform/runtime/numbers.h"
+#include "playback/form_dvd.h"
+#include "playback/form_qt.h"
+#include "playback/form_real.h"
+#include "playback/form_wmp.h"
+#include "playback/player_windows.h"
+#include "playback/transport_images.h"
+
+#include <QCursor>
+#include <QMenu>
+
+namespace {
+
+using TransportImages::Face;
+using TransportImages::State;
+
+enum class Look { Normal = 1, Over = 2, Press = 3 };
+
+void addFaces(ImageList *list, const QString &name, Face face, int size)
+{
+    const struct {
+        const char *suffix;
+        State state;
+    } states[] = {{"_Normal", State::Normal}, {"_Over", State::Over}, {"_Press", State::Press}};
+    for (const auto &s : states)
+        list->ListImages().Add(QStringLiteral("Button_") + name + QLatin1String(s.suffix),
+                               TransportImages::draw(face, s.state, size));
+}
+
+// The list and first image of a button's picture for the given look.
+struct ButtonFaces {
+    ImageList *list = nullptr;
+    int base = 0;   // image of the normal look; over and press follow
+};
+
+ButtonFaces facesOf(MainForm *m, ImageControl *button)
+{
+    if (button == m->Image1)
+        return {m->ImageListPlay, button->Tag == QLatin1String("Playing") ? 4 : 1};
+    if (button == m->Image5)
+        return {m->ImageListStop, 1};
+    if (button == m->Image3)
+        return {m->ImageListNext, 4};
+    if (button == m->Image4)
+        return {m->ImageListNext, 1};
+    if (button == m->Image6)
+        return {m->ImageListMute, button->Tag == QLatin1String("mute") ? 4 : 1};
+    return {};
+}
+
+void showLook(MainForm *m, ImageControl *button, Look look)
+{
+    const ButtonFaces faces = facesOf(m, button);
+    if (faces.list)
+        button->setPicture(faces.list->ListImages().Item(faces.base + int(look) - 1));
+}
+
+} // namespace
+
+void MainForm::buildTransportImages()
+{
+    const int big = twipsToPixels(540), small = twipsToPixels(405), mid = twipsToPixels(390), mute = twipsToPixels(330);
+    ImageListPlay = new ImageList(this);
+    addFaces(ImageListPlay, QStringLiteral("Play"), Face::Play, big);
+    addFaces(ImageListPlay, QStringLiteral("Pause"), Face::Pause, big);
+    ImageListStop = new ImageList(this);
+    addFaces(ImageListStop, QStringLiteral("Stop"), Face::Stop, small);
+    ImageListNext = new ImageList(this);
+    addFaces(ImageListNext, QStringLiteral("Next"), Face::Next, mid);
+    addFaces(ImageListNext, QStringLiteral("Prev"), Face::Prev, mid);
+    ImageListMute = new ImageList(this);
+    addFaces(ImageListMute, QStringLiteral("Mute"), Face::Mute, mute);
+    addFaces(ImageListMute, QStringLiteral("NonMute"), Face::NonMute, mute);
+
+    for (ImageControl *b : {Image1, Image5, Image3, Image4, Image6}) {
+        b->setStretch(true);
+        showLook(this, b, Look::Normal);
+        connect(b, &ImageControl::mouseDown, this, [this, b](int, int, double, double) { transportMouseDown(b); });
+        connect(b, &ImageControl::mouseMoved, this, [this, b](int, int, double, double) { transportMouseMove(b); });
+    }
+    connect(Image8, &ImageControl::mouseMoved, this, [this](int, int, double, double) { transportMouseMove(nullptr); });
+    connect(Image1, &ImageControl::clicked, this, [this] { Image1_Click(); });
+    connect(Image5, &ImageControl::clicked, this, [this] { menu停止播放所有文件_Click(); });
+    connect(Image3, &ImageControl::clicked, this, [this] { menu播放上一首_Click(); });
+    connect(Image4, &ImageControl::clicked, this, [this] { menu播放下一首_Click(); });
+    connect(Image6, &ImageControl::clicked, this, [this] { Image6_Click(); });
+    connect(Image11, &ImageControl::clicked, this, [this] { menu加入->popup(QCursor::pos()); });
+    connect(ucSliderProgress, &ucSlider::mouseDown, this, [this](int) { ucSliderProgress_MouseDown(); });
+    connect(ucSliderProgress, &ucSlider::mouseUp, this, [this](int) { ucSliderProgress_MouseUp(); });
+}
+
+void MainForm::transportMouseDown(ImageControl *button)
+{
+    showLook(this, button, Look::Press);
+}
+
+void MainForm::transportMouseMove(ImageControl *button)
+{
+    for (ImageControl *b : {Image1, Image5, Image3, Image4, Image6})
+        showLook(this, b, b == button ? Look::Over : Look::Normal);
+}
+
+void MainForm::Image1_Click()
+{
+    const bool playing = Image1->Tag == QLatin1String("Playing");
+    QWidget *w = PlayerWindows::first();
+    if (!w) {
+        if (playing)
+            Image1->Tag = QString();
+        else
+            开始播放();
+        return;
+    }
+    auto tag = [this](bool nowPlaying) { Image1->Tag = nowPlaying ? QStringLiteral("Playing") : QString(); };
+    if (auto *wmp = qobject_cast<Form_WMP *>(w)) {
+        auto &c = wmp->WindowsMediaPlayer1;
+        if (!playing && c.playState() == WindowsMediaPlayer::wmppsPaused) {
+            c.controls.play();
+            tag(true);
+        } else {
+            c.controls.pause();
+            tag(false);
+        }
+    } else if (auto *real = qobject_cast<Form_Real *>(w)) {
+        if (!real->RealAudio1)
+            return;
+        if (playing) {
+            real->RealAudio1->Invoke(RealPlayerControl::kPause);
+            tag(false);
+            return;
+        }
+        const int state = real->RealAudio1->Invoke(RealPlayerControl::kPlayState, DispatchKind::PropertyGet).value.toInt();
+        if (state == RealPlayerControl::Stopped) {
+            real->RealAudio1->Invoke(RealPlayerControl::kPlay);
+            tag(true);
+        } else if (state == RealPlayerControl::Paused) {
+            real->RealAudio1->Invoke(RealPlayerControl::kPlayPause);
+            tag(true);
+        }
+    } else if (auto *qt = qobject_cast<Form_QT *>(w)) {
+        if (QuickTimeMovie *movie = qt->QTControl1.Movie()) {
+            if (playing)
+                movie->Pause();
+            else
+                movie->Play();
+        }
+        tag(!playing);
+    } else if (auto *dvd = qobject_cast<Form_DVD *>(w)) {
+        if (playing) {
+            dvd->MSWebDVD1.Pause();
+        } else {
+            if (dvd->MSWebDVD1.PlayState() != DvdControl::dvdState_Paused)
+                dvd->MSWebDVD1.Stop();
+            dvd->MSWebDVD1.Play();
+        }
+        tag(!playing);
+    }
+}
+
+void MainForm::ucSliderProgress_MouseDown()
+{
+    set音乐进度条按下(true);
+}
+
+void MainForm::ucSliderProgress_MouseUp()
+{
+    const int v = ucSliderProgress->Value();
+    for (QWidget *w : PlayerWindows::loaded()) {
+        if (auto *wmp = qobject_cast<Form_WMP *>(w))
+            wmp->WindowsMediaPlayer1.controls.setCurrentPosition(v);
+        else if (auto *real = qobject_cast<Form_Real *>(w)) {
+            if (real->RealAudio1)
+                real->RealAudio1->Invoke(RealPlayerControl::kSetPosition, DispatchKind::Method, {v});
+        } else if (auto *qt = qobject_cast<Form_QT *>(w)) {
+            if (QuickTimeMovie *movie = qt->QTControl1.Movie())
+                movie->setTime(v);
+        }
+        // The DVD window takes no seek.
+    }
+    set音乐进度条按下(false);
+}

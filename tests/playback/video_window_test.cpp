@@ -1,0 +1,46 @@
+#include "tests/playback/playback_test_support.h"
+
+#include "platform/media/mpv_video_widget.h"
+#include "playback/form_qt.h"
+#include "playback/form_wmp.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+double litShare(const QImage &image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    qint64 lit = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            lit += (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) > 60;
+    }
+    return rgb.isNull() ? 0.0 : double(lit) / (double(rgb.width()) * rgb.height());
+}
+
+class VideoWindow : public PlaybackTest {
+protected:
+    bool untimed() const override { return false; }
+};
+
+} // namespace
+
+// Needs a GL display: runs under xvfb-run (see CMakeLists.txt), skipped offscreen.
+TEST_F(VideoWindow, DoubleClickedVideoIsVisibleInItsWindow)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+    addRow(form->ListView1, clip("clip.mov")).setSelected(true);
+    form->ListView1_DblClick();
+    auto *w = Forms::Find<Form_QT>(QStringLiteral("Form_QT"));
+    ASSERT_TRUE(w);
+    w->resize(320, 240);
+    auto *video = w->findChild<MpvVideoWidget *>();
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return w->isVisible() && video->framesRendered() > 3; }, 15000));
+    const QImage frame = video->grabFrame();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_GT(litShare(frame), 0.3) << "the picture is black";
+}
