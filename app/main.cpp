@@ -1,4 +1,5 @@
 #include "platform/runtime/app.h"
+#include "library/module_database.h"
 #include "platform/runtime/forms.h"
 #include "shell/form_login.h"
 #include "shell/main_form.h"
@@ -11,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <csignal>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,10 +70,16 @@ int main(int argc, char **argv)
         return sent ? 0 : 1;
     }
     Forms::Load(login);
+    // The database key takes a while to derive: start on it while the window is built.
+    const QString dbPath = App::Path() + QStringLiteral("/music.dat");
+    std::thread prewarm([dbPath, password = ModuleDataBase::DbPassword()] {
+        ModuleDataBase::PrewarmConnection(dbPath, password);
+    });
 
     auto *mainForm = new MainForm;
     mainForm->show();
     mainForm->Form_Load();
+    prewarm.join();
     login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
     endWithSession(app);
     // The start-up benchmark measures up to this point.

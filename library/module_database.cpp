@@ -301,6 +301,17 @@ void CloseDatabase(DbConnection &conn)
     conn.m_connection.reset();
 }
 
+void PrewarmConnection(const QString &path, const QString &password)
+{
+    const auto identity = identityOf(path);
+    if (!identity)
+        return;
+    QString error;
+    // The first operation waits on the shared connection's lock while this runs, then
+    // finds the connection ready; a failure leaves it to open (and report) as usual.
+    leaseConnection(path, password, *identity, &error);
+}
+
 void ReleaseSharedConnection()
 {
     SharedConnection &s = shared();

@@ -112,6 +112,9 @@ bool RestoreInterruptedCompaction(const QString &path, const QString &password =
 bool CreateEmptyDatabase(const QString &path, const QString &password);
 // Closes the idle shared connection (tests, before the file is replaced by other means).
 void ReleaseSharedConnection();
+// Opens the shared connection ahead of the first operation (the key derivation is slow);
+// safe to run on another thread at start-up. Does nothing when the file is not there.
+void PrewarmConnection(const QString &path, const QString &password);
 
 // One record of 多媒体表.
 struct MediaRecord {
