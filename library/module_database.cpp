@@ -306,10 +306,20 @@ void PrewarmConnection(const QString &path, const QString &password)
     const auto identity = identityOf(path);
     if (!identity)
         return;
-    QString error;
+    SharedConnection &s = shared();
     // The first operation waits on the shared connection's lock while this runs, then
     // finds the connection ready; a failure leaves it to open (and report) as usual.
-    leaseConnection(path, password, *identity, &error);
+    QMutexLocker lock(&s.mutex);
+    if (s.connection)
+        return; // an operation came first: never pay for a second connection
+    QString error;
+    if (auto connection = openConnection(path, password, &error)) {
+        s.connection = connection;
+        s.path = path;
+        s.password = password;
+        s.identity = *identity;
+        s.owner = nullptr;
+    }
 }
 
 void ReleaseSharedConnection()
