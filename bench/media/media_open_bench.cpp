@@ -4,6 +4,7 @@
 // both run with ao=null vo=null. Prints the ratio MediaControl / bare (bare with the same
 // start-up options; mpv's defaults, which load its Lua scripts, are shown beside it).
 // The target is 1.3 or less.
+#include "bench/support/ratio_reporter.h"
 #include "platform/media/media_control.h"
 
 #include <benchmark/benchmark.h>
@@ -86,18 +87,7 @@ BENCHMARK_CAPTURE(bareLibmpv, defaults, false)->Unit(benchmark::kMillisecond)->M
 BENCHMARK_CAPTURE(bareLibmpv, sameOptions, true)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(throughMediaControl)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using BenchSupport::RatioReporter;
 
 } // namespace
 

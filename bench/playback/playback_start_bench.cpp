@@ -2,6 +2,7 @@
 // Windows Media window, against a bare libmpv loadfile of the same file in the same process
 // with the same start-up options. Both make their player in the timed part and run with
 // ao=null vo=null. Prints the ratio; the target is 1.3 or less.
+#include "bench/support/ratio_reporter.h"
 #include "platform/controls/list_view.h"
 #include "platform/media/media_control.h"
 #include "platform/runtime/forms.h"
@@ -104,17 +105,7 @@ void doubleClickToPlayback(benchmark::State &state)
 BENCHMARK(bareLibmpv)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(doubleClickToPlayback)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using BenchSupport::RatioReporter;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 // What the benchmarks of the media library share: the raw-engine references and the
 // reporter that prints each figure as a ratio against its reference of the same run.
+#include "bench/support/ratio_reporter.h"
 #include "library/module_database.h"
 
 #include <benchmark/benchmark.h>
@@ -97,19 +98,6 @@ void rawInsertOneTransaction(sqlite3 *db, int count, MakeRecord makeRecord)
     sqlite3_finalize(s);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
-
-// Keeps each benchmark's mean time per iteration so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.iterations > 0 && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 inline void printRatio(const RatioReporter &r, const char *what, const std::string &ours, const std::string &raw)
 {
