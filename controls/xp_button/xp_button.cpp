@@ -201,6 +201,7 @@ void XPButton::mouseDoubleClickEvent(QMouseEvent *)
 void XPButton::endHover()
 {
     m_hoverOn = false;
+    m_enteredWithoutMove = false;
     m_moveLatch = 0;
     RedrawButton(0);
     emit mouseOut();
@@ -222,6 +223,10 @@ void XPButton::mouseMoveEvent(QMouseEvent *event)
                 endHover();
             else
                 RedrawButton(0);
+        } else if (m_enteredWithoutMove) {
+            // The enter already drew the hover and raised MouseOver: this move is the one
+            // that came with it, so it raises MouseMove and leaves the latch open.
+            m_enteredWithoutMove = false;
         } else {
             if (m_moveLatch == 1)
                 return;
@@ -247,6 +252,7 @@ void XPButton::enterEvent(QEnterEvent *)
         return;
     m_hoverOn = true;
     m_moveLatch = 0;
+    m_enteredWithoutMove = true;
     RedrawButton(0);
     emit mouseOver();
 }
@@ -256,6 +262,7 @@ void XPButton::leaveEvent(QEvent *)
     if (m_hoverOn)
         endHover();
     m_moveLatch = 0;
+    m_enteredWithoutMove = false;
 }
 
 void XPButton::keyPressEvent(QKeyEvent *event)

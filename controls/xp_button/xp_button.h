@@ -119,6 +119,8 @@ private:
     OleColor m_foreHover = 0;
     bool m_hoverOn = false;
     int m_moveLatch = 0;
+    // Set by an enter that drew the hover before any move arrived.
+    bool m_enteredWithoutMove = false;
     bool m_focusOn = false;
     int m_lastButton = 0;
     int m_lastKeyCode = 0;

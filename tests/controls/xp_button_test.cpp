@@ -314,10 +314,23 @@ TEST(XPButton, HoverFromEnterAndLeave)
     move(b.get(), QPointF(11, 10), Qt::NoButton);
     move(b.get(), QPointF(12, 10), Qt::NoButton);
     move(b.get(), QPointF(13, 10), Qt::NoButton);
-    EXPECT_EQ(log.names, (QStringList{"MouseOver", "MouseMove"}));  // a resting hover draws nothing more
+    // The enter sequence: MouseOver and MouseMove, one more MouseMove on the next move, then
+    // nothing while the hover lasts.
+    EXPECT_EQ(log.names, (QStringList{"MouseOver", "MouseMove", "MouseMove"}));
     leave(b.get());
     EXPECT_EQ(log.names.last(), QStringLiteral("MouseOut"));
     EXPECT_FALSE(b->HoverOn());
+}
+
+TEST(XPButton, EnterByMovesAloneRaisesTheSameSequence)
+{
+    auto b = button();
+    Log log(b.get());
+    move(b.get(), QPointF(11, 10), Qt::NoButton);
+    EXPECT_EQ(log.names, (QStringList{"MouseOver", "MouseMove"}));
+    move(b.get(), QPointF(12, 10), Qt::NoButton);
+    move(b.get(), QPointF(13, 10), Qt::NoButton);
+    EXPECT_EQ(log.names, (QStringList{"MouseOver", "MouseMove", "MouseMove"}));
 }
 
 TEST(XPButton, DisablingUnderTheMouseEndsHover)
