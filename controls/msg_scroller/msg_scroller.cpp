@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 const QString kDesignText = QStringLiteral("Message Scroller");
 }
@@ -22,6 +24,22 @@ MsgScroller::MsgScroller(QWidget *parent)
     connect(&m_timer, &QTimer::timeout, this, &MsgScroller::tick);
     setBorderStyle(1);
     UpdateLayout();
+}
+
+void MsgScroller::runTimer(bool on)
+{
+    m_timerOn = on;
+    // A timer of interval 0 never ticks; a zero QTimer would tick on every pass of the loop.
+    if (on && m_timer.interval() > 0)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+void MsgScroller::setScrollInterval(int ms)
+{
+    m_timer.setInterval(std::max(0, ms));
+    runTimer(m_timerOn);
 }
 
 void MsgScroller::setBorderStyle(int style)
@@ -65,7 +83,7 @@ void MsgScroller::setScroll(bool on)
 {
     m_scroll = on;
     if (!m_userMode && !on)
-        m_timer.stop();
+        runTimer(false);
     UpdateLayout();
 }
 
@@ -269,17 +287,17 @@ void MsgScroller::UpdateLayout()
         return;
     const int n = m_userMode ? ListCount() : 1;
     if (n == 0) {
-        m_timer.stop();
+        runTimer(false);
         m_scrollOffset = 0;
         clearSurface();
         return;
     }
     m_scrolling = m_scroll || (m_autoScroll && contentsRect().width() < m_totalWidth);
     if (m_scrolling) {
-        if (!m_timer.isActive())
-            m_timer.start();
+        if (!m_timerOn)
+            runTimer(true);
     } else {
-        m_timer.stop();
+        runTimer(false);
         m_scrollOffset = 0;
         PaintMessages();
     }
@@ -438,10 +456,10 @@ void MsgScroller::ToggleScroll()
 {
     if (!m_scrolling || m_panning)
         return;
-    if (m_timer.isActive())
-        m_timer.stop();
+    if (m_timerOn)
+        runTimer(false);
     else
-        m_timer.start();
+        runTimer(true);
 }
 
 int MsgScroller::HitTest(float x, float y) const
@@ -462,7 +480,7 @@ void MsgScroller::ReadProperties(const PropertyBag &bag)
     setBorderStyle(bag.ReadProperty(QStringLiteral("Border"), 1).toInt());
     m_backColor = bag.ReadProperty(QStringLiteral("BackColor"), SysColor::ButtonFace).toUInt();
     m_foreColor = bag.ReadProperty(QStringLiteral("ForeColor"), SysColor::ButtonText).toUInt();
-    m_timer.setInterval(bag.ReadProperty(QStringLiteral("ScrollInterval"), 120).toInt());
+    setScrollInterval(bag.ReadProperty(QStringLiteral("ScrollInterval"), 120).toInt());
     setFont(bag.ReadProperty(QStringLiteral("Font"), ambient).value<QFont>());
     m_scrollSpeed = bag.ReadProperty(QStringLiteral("ScrollSpeed"), 3).toInt();
     m_seperator = bag.ReadProperty(QStringLiteral("Seperator"), QStringLiteral("?")).toString();
@@ -528,8 +546,8 @@ void MsgScroller::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && m_allowPan && m_scrolling) {
         m_panning = true;
         m_panStartX = static_cast<float>(pos.x());
-        m_timerWasOn = m_timer.isActive();
-        m_timer.stop();
+        m_timerWasOn = m_timerOn;
+        runTimer(false);
         m_panStartOffset = m_scrollOffset;
         setCursor(Qt::OpenHandCursor);
     }
@@ -556,7 +574,7 @@ void MsgScroller::mouseReleaseEvent(QMouseEvent *event)
     if (m_panning) {
         m_panning = false;
         if (m_timerWasOn)
-            m_timer.start();
+            runTimer(true);
         unsetCursor();
     }
     m_hotIndex = HitTest(x, y);

@@ -62,7 +62,7 @@ public:
     OleColor ForeColor() const { return m_foreColor; }
     void setForeColor(OleColor c);
     int ScrollInterval() const { return m_timer.interval(); }
-    void setScrollInterval(int ms) { m_timer.setInterval(ms); }
+    void setScrollInterval(int ms);
     QFont Font() const { return font(); }
     int ScrollSpeed() const { return m_scrollSpeed; }
     void setScrollSpeed(int pixels);
@@ -106,7 +106,7 @@ public:
     void setScrollOffset(int offset) { m_scrollOffset = offset; }
     bool Scrolling() const { return m_scrolling; }
     bool Panning() const { return m_panning; }
-    bool TimerRunning() const { return m_timer.isActive(); }
+    bool TimerRunning() const { return m_timerOn; }
     std::vector<HotSpot> HotSpots() const { return m_hotSpots; }
     const cMessageData *Item(int position) const;
     void tick();
@@ -152,6 +152,9 @@ private:
 
     std::vector<Entry> m_items;
     QTimer m_timer;
+    // The scroll timer is on; with an interval of 0 it is on but never ticks.
+    bool m_timerOn = false;
+    void runTimer(bool on);
     TextMeasurer m_measurer;
     bool m_userMode = true;
     int m_borderStyle = 1;

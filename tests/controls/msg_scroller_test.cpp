@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -349,4 +350,30 @@ TEST(MsgScroller, DesignerShowsItsName)
     m.show();
     m.setAmbientUserMode(false);
     EXPECT_EQ(m.TotalWidth(), 160);
+}
+
+TEST(MsgScroller, IntervalZeroStopsTheLineInsteadOfSpinning)
+{
+    auto m = twoMessages();
+    m->setScrollInterval(0);
+    m->setScroll(true);
+    EXPECT_TRUE(m->TimerRunning());  // on, as the scroll asks, but an interval of 0 never ticks
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 40)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m->ScrollOffset(), 0);
+
+    // A real interval later makes the same timer move the line.
+    m->setScrollInterval(5);
+    clock.restart();
+    while (clock.elapsed() < 200 && m->ScrollOffset() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GT(m->ScrollOffset(), 0);
+    m->setScrollInterval(0);
+    const int offset = m->ScrollOffset();
+    clock.restart();
+    while (clock.elapsed() < 40)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(m->ScrollOffset(), offset);
 }
