@@ -234,6 +234,12 @@ bool ctlEBSlider::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
+    // Presses belong to the groove: one on the thumb must not reach the control behind it and
+    // jump the thumb; on the thumb only a drag moves it.
+    if (watched == m_picSlider
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::MouseButtonRelease))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

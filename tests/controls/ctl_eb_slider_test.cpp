@@ -65,6 +65,32 @@ TEST(CtlEBSlider, MousePressAndThumbDrag)
     EXPECT_EQ(changed.count(), 3);
 }
 
+TEST(CtlEBSlider, ClickOnTheThumbLeavesItWhereItIs)
+{
+    ctlEBSlider s;
+    s.show();
+    s.resize(201, 24);
+    s.setValue(50);
+    QSignalSpy changed(&s, &ctlEBSlider::changed);
+    QWidget *thumb = s.Thumb();
+    const QPoint before = thumb->pos();
+    // A press and release off the thumb's centre: no jump, no value change, no event.
+    for (const QPointF at : {QPointF(2, 5), QPointF(18, 20)}) {
+        press(thumb, at);
+        release(thumb, at);
+        mouse(thumb, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        release(thumb, at);
+    }
+    EXPECT_EQ(thumb->pos(), before);
+    EXPECT_EQ(s.Value(), 50);
+    EXPECT_EQ(changed.count(), 0);
+    // A drag on the thumb still moves it.
+    press(thumb, QPointF(2, 5));
+    move(thumb, QPointF(30, 5));
+    EXPECT_GT(thumb->x(), before.x());
+    EXPECT_GT(s.Value(), 50);
+}
+
 TEST(CtlEBSlider, ValueClampsAndAlwaysRaisesChanged)
 {
     ctlEBSlider s;
