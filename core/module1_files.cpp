@@ -91,8 +91,10 @@ bool PathExists(const QString &path)
 bool LocalFileExists(const QString &path)
 {
     QString p = path;
+    // The rest of the address is the path itself: a "#" or "?" in it is a character of the
+    // file name, not the start of a fragment or a query.
     if (p.left(8).toLower() == QLatin1String("file:///"))
-        p = QUrl(p).toLocalFile();
+        p = QUrl::fromPercentEncoding(p.mid(7).toUtf8());
     if (Text::Trim(p).isEmpty())
         return false;
     return QFileInfo(p).isFile();
@@ -104,10 +106,20 @@ QString MakeFolderPath(const QString &path)
     QString result = parts.first();
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString &part = parts.at(i);
+        const bool last = i + 1 == parts.size();
+        // "." and ".." name no new level (and must not climb out of the folder).
+        if (part == QLatin1String(".") || part == QLatin1String("..")) {
+            if (last)
+                result += QLatin1Char('/');
+            continue;
+        }
         // Existing levels stay as they are: ".local" must not turn into "local".
-        const bool keep = !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
-                          && QFileInfo(result + QLatin1Char('/') + part).isDir();
-        result += QLatin1Char('/') + (keep ? part : SanitizeFileName(part));
+        const bool keep = !part.isEmpty() && QFileInfo(result + QLatin1Char('/') + part).isDir();
+        const QString level = keep ? part : SanitizeFileName(part);
+        // A name that cleans to nothing makes no level either; only the last keeps its "/".
+        if (level.isEmpty() && !last)
+            continue;
+        result += QLatin1Char('/') + level;
         if (!PathExists(result))
             QDir().mkdir(result); // a level that cannot be made shows in the final test
     }
@@ -144,7 +156,19 @@ QString GetUniqueFileName(const QString &path)
     return candidate;
 }
 
-QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QString>> &mounts)
+static QString &sysfsRootSetting()
+{
+    static QString root = QStringLiteral("/sys");
+    return root;
+}
+
+void setSysfsRoot(const QString &root)
+{
+    sysfsRootSetting() = root;
+}
+
+QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QString>> &mounts,
+                       const QString &sysfsRoot)
 {
     QStringList names;
     for (const QString &line : cdromInfo.split(QLatin1Char('\n'))) {
@@ -153,6 +177,11 @@ QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QStr
         names = line.mid(11).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         break;
     }
+    // The block devices know drives the cdrom driver's text may miss (its module not loaded).
+    if (!sysfsRoot.isEmpty())
+        for (const QString &name : QDir(sysfsRoot + QStringLiteral("/block")).entryList({QStringLiteral("sr*")}, QDir::AllEntries | QDir::System))
+            if (!names.contains(name))
+                names.append(name);
     // The kernel lists the newest drive first; we list them in device order, sr2 before sr10.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -161,13 +190,16 @@ QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QStr
     QStringList roots;
     for (const QString &name : names) {
         const QString device = QStringLiteral("/dev/") + name;
+        // Without a mounted disc the drive is known by its device.
+        QString root = device;
         for (const auto &[mountDevice, mountPoint] : mounts) {
             const QString canonical = QFileInfo(mountDevice).canonicalFilePath();
             if (mountDevice != device && (canonical.isEmpty() || canonical != QFileInfo(device).canonicalFilePath()))
                 continue;
-            roots.append(mountPoint.endsWith(QLatin1Char('/')) ? mountPoint : mountPoint + QLatin1Char('/'));
+            root = mountPoint.endsWith(QLatin1Char('/')) ? mountPoint : mountPoint + QLatin1Char('/');
             break;
         }
+        roots.append(root);
     }
     return roots;
 }
@@ -181,7 +213,7 @@ void ListCdRomDrives()
     QList<QPair<QString, QString>> mounts;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
         mounts.append({QString::fromLocal8Bit(volume.device()), volume.rootPath()});
-    CdRomDrives = cdRomRoots(info, mounts);
+    CdRomDrives = cdRomRoots(info, mounts, sysfsRootSetting());
     CdRomDrives.append(QString());
 }
 

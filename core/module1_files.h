@@ -42,14 +42,19 @@ QString MakeFolderPath(const QString &path);
 // before numbering: name[0001].ext, name[0002].ext, ... Gives "" if no free name is found.
 QString GetUniqueFileName(const QString &path);
 
-// Refills CdRomDrives with the mount point ("/media/u/DISC/") of each optical drive that
-// has a mounted disc, then one empty element. A drive without a mounted disc has no root to
-// list on Linux; readers test each root for a disc anyway.
+// Refills CdRomDrives with one root per optical drive, then one empty element: the mount
+// point ("/media/u/DISC/") of a drive with a mounted disc, else its device node ("/dev/sr0"),
+// which lists no files (readers test each root for a disc) but which a disc player can open.
 void ListCdRomDrives();
 
-// The roots ListCdRomDrives would list, from the text of /proc/sys/dev/cdrom/info and the
-// mounted volumes as (device, mount point) pairs. No cap on the number of drives.
-QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QString>> &mounts);
+// The folder the drives are read from ("/sys"; tests point it elsewhere).
+void setSysfsRoot(const QString &root);
+
+// The roots ListCdRomDrives would list, from the text of /proc/sys/dev/cdrom/info, the sr*
+// entries of <sysfsRoot>/block and the mounted volumes as (device, mount point) pairs. No cap
+// on the number of drives.
+QStringList cdRomRoots(const QString &cdromInfo, const QList<QPair<QString, QString>> &mounts,
+                       const QString &sysfsRoot = QString());
 
 // True when the element exists: not null (QPointer-held elements become null when deleted).
 inline bool ControlExists(const QObject *control)

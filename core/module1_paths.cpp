@@ -102,7 +102,7 @@ QString SanitizeFileName(const QString &text)
         const QString tail = ext.isEmpty() || !s.endsWith(QLatin1Char('.') + ext) ? QString() : QLatin1Char('.') + ext;
         s = cutToUtf8Bytes(s.left(s.size() - tail.size()), kSanitizedNameBytes - int(Text::utf8Length(tail))) + tail;
     }
-    return s.isEmpty() ? fallbackFileName() : s;
+    return s;
 }
 
 } // namespace Module1

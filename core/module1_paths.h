@@ -23,7 +23,7 @@ constexpr int kNumberSuffixBytes = 6;
 constexpr int kExtensionRoomBytes = 1 + 6 * 3;
 constexpr int kSanitizedNameBytes = kMaxNameBytes - kNumberSuffixBytes - kExtensionRoomBytes;
 
-// What SanitizeFileName gives when cleaning leaves nothing of a non-empty text.
+// A name for callers that must write something when SanitizeFileName leaves nothing.
 QString fallbackFileName();
 
 QString GetFileExtension(const QString &path);
@@ -33,8 +33,8 @@ QString ExtractFileName(const QString &path);
 
 // Removes \ / : * ? " < > | LF CR and NUL, then leading dots, and cuts the text to
 // kSanitizedNameBytes UTF-8 bytes on a character boundary (an extension of up to six
-// characters is kept at the end). "" stays ""; a text that cleans to nothing gives
-// fallbackFileName().
+// characters is kept at the end). A text that cleans to nothing (dots only, say) gives "":
+// callers that need a name choose their own fallback.
 QString SanitizeFileName(const QString &text);
 
 // The leading part of text that fits in maxBytes UTF-8 bytes, never splitting a character.

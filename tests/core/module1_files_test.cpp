@@ -52,6 +52,7 @@ TEST(Module1Files, LocalFileTestDecodesWholeUrls)
     const QString dir = TestEnv::root() + QStringLiteral("/My Music");
     makeFile(dir + QStringLiteral("/a#1 月.mp3"));
     makeFile(dir + QStringLiteral("/.hidden"));
+    makeFile(dir + QStringLiteral("/what?.mp3"));
     const QString encoded = QUrl::fromLocalFile(dir + QStringLiteral("/a#1 月.mp3")).toString(QUrl::FullyEncoded);
     ASSERT_TRUE(encoded.contains(QStringLiteral("%23")));
     struct Row {
@@ -60,6 +61,10 @@ TEST(Module1Files, LocalFileTestDecodesWholeUrls)
     } rows[] = {
         {encoded, true},
         {QStringLiteral("FILE:///") + encoded.mid(8), true}, // capitals in the prefix
+        // A literal "#" or "?" in an address is part of the name, not a fragment or a query.
+        {QStringLiteral("file://") + dir + QStringLiteral("/a#1 月.mp3"), true},
+        {QStringLiteral("file://") + dir + QStringLiteral("/what?.mp3"), true},
+        {QStringLiteral("file://") + dir + QStringLiteral("/a"), false},
         {dir + QStringLiteral("/a#1 月.mp3"), true},
         {dir + QStringLiteral("/.hidden"), true},             // hidden files are found
         {dir, false},                                         // a folder is no file
@@ -87,7 +92,10 @@ TEST(Module1Files, MakeFolderPathCleansNewLevelsAndKeepsExistingOnes)
         // Existing levels stand as they are, even hidden ones.
         {TestEnv::root() + QStringLiteral("/.local/share/Orvenda"), TestEnv::root() + QStringLiteral("/.local/share/Orvenda")},
         // An outside name cannot climb out of the folder.
-        {base + QStringLiteral("/../evil"), base + QLatin1Char('/') + fallbackFileName() + QStringLiteral("/evil")},
+        {base + QStringLiteral("/../evil"), base + QStringLiteral("/evil")},
+        // "." and ".." and names of dots make no level of their own.
+        {base + QStringLiteral("/./x/../y/"), base + QStringLiteral("/x/y/")},
+        {base + QStringLiteral("/.../z"), base + QStringLiteral("/z")},
         // A level that cannot be made gives "".
         {TestEnv::root() + QStringLiteral("/plain.txt/sub"), QString()},
         {QString(), QString()},
@@ -100,6 +108,7 @@ TEST(Module1Files, MakeFolderPathCleansNewLevelsAndKeepsExistingOnes)
     }
     EXPECT_FALSE(QFileInfo::exists(TestEnv::root() + QStringLiteral("/local")));
     EXPECT_FALSE(QFileInfo::exists(TestEnv::root() + QStringLiteral("/evil")));
+    EXPECT_FALSE(QFileInfo::exists(base + QLatin1Char('/') + fallbackFileName()));
 }
 
 TEST(Module1Files, UniqueNamesByNumbering)
@@ -160,8 +169,9 @@ TEST(Module1Files, OpticalDrivesFromTheKernelListWithMountPoints)
     } rows[] = {
         {QStringLiteral("CD-ROM information, Id: cdrom.c 3.20\n\ndrive name:\t\tsr0\ndrive speed:\t\t1\n"),
          {QStringLiteral("/media/u/DISC/")}},
-        // Newest first in the kernel's list; unmounted drives have no root.
-        {QStringLiteral("drive name:\t\tsr2\tsr1\tsr0\n"), {QStringLiteral("/media/u/DISC/"), QStringLiteral("/media/u/月亮/")}},
+        // Newest first in the kernel's list; a drive without a mounted disc is its device.
+        {QStringLiteral("drive name:\t\tsr2\tsr1\tsr0\n"),
+         {QStringLiteral("/media/u/DISC/"), QStringLiteral("/dev/sr1"), QStringLiteral("/media/u/月亮/")}},
         {QString(), {}},
         {QStringLiteral("drive name:\n"), {}},
     };
@@ -179,6 +189,18 @@ TEST(Module1Files, OpticalDrivesFromTheKernelListWithMountPoints)
     ASSERT_EQ(roots.size(), 20);
     EXPECT_EQ(roots.first(), QStringLiteral("/mnt/cd0/"));
     EXPECT_EQ(roots.at(10), QStringLiteral("/mnt/cd10/"));
+
+    // Drives the block devices know, with no disc and missing from the driver's text.
+    const QString sys = TestEnv::root() + QStringLiteral("/sys");
+    for (const char *name : {"sr0", "sr1", "sda"})
+        QDir().mkpath(sys + QStringLiteral("/block/") + QLatin1String(name));
+    EXPECT_EQ(cdRomRoots(QString(), mounts, sys), (QStringList{QStringLiteral("/media/u/DISC/"), QStringLiteral("/dev/sr1")}));
+    EXPECT_EQ(cdRomRoots(QStringLiteral("drive name:\tsr1\n"), {}, sys),
+              (QStringList{QStringLiteral("/dev/sr0"), QStringLiteral("/dev/sr1")}));
+    setSysfsRoot(sys);
+    ListCdRomDrives();
+    EXPECT_TRUE(CdRomDrives.contains(QStringLiteral("/dev/sr1")));
+    setSysfsRoot(QStringLiteral("/sys"));
 
     // On this machine: whatever it has, the list ends with one empty element.
     ListCdRomDrives();

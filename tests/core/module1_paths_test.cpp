@@ -70,10 +70,10 @@ TEST(Module1Paths, SanitizeRemovesIllegalCharactersAndLeadingDots)
         {"line\r\nbreak", "linebreak"},
         {"name. ", "name. "}, // trailing dots and spaces are left
         {"", ""},
+        // Nothing left of the text: nothing comes back; callers that need a name choose one.
+        {"...", ""},
+        {"*?:", ""},
     });
-    // Nothing left of a non-empty text: callers still get a name they can use.
-    EXPECT_EQ(SanitizeFileName(QStringLiteral("...")), fallbackFileName());
-    EXPECT_EQ(SanitizeFileName(QStringLiteral("*?:")), fallbackFileName());
     EXPECT_FALSE(fallbackFileName().isEmpty());
     EXPECT_EQ(SanitizeFileName(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), QStringLiteral("ab"));
 }
