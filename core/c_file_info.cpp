@@ -51,8 +51,12 @@ QMimeType mimeTypeFor(const QFileInfo &fi)
 
 void CFileInfo::setFullPathName(const QString &path)
 {
-    if (path.isEmpty())
-        return; // no full form of nothing: the object stays as it is
+    if (path.isEmpty()) {
+        // Nothing to describe: a reused object must not go on describing the last file.
+        m_fullPathName.clear();
+        clearFileFields();
+        return;
+    }
     m_fullPathName = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     if (path.endsWith(QLatin1Char('/')) && !m_fullPathName.endsWith(QLatin1Char('/')))
         m_fullPathName += QLatin1Char('/');
@@ -93,7 +97,8 @@ void CFileInfo::Refresh()
     const QFileInfo fi(path);
     struct stat st {};
     if (name.isEmpty() || QFile::encodeName(path).size() > kMaxPathBytes
-        || ::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        || ::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // A link whose target is gone describes no file.
         clearFileFields();
         return;
     }

@@ -58,12 +58,31 @@ TEST(CFileInfo, AFailedRefreshClearsThePreviousFile)
     EXPECT_TRUE(fi.hIcon().isNull());
     EXPECT_EQ(fi.FullPathName(), TestEnv::root() + QStringLiteral("/missing.ogg"));
 
-    // An empty path has no full form: nothing changes.
+    // An empty path describes nothing: a reused object forgets the last file.
     CFileInfo again;
     again.setFullPathName(path);
     again.setFullPathName(QString());
-    EXPECT_TRUE(again.FileExists());
-    EXPECT_EQ(again.FullPathName(), path);
+    EXPECT_FALSE(again.FileExists());
+    EXPECT_EQ(again.FullPathName(), QString());
+    EXPECT_EQ(again.FileSize(), 0);
+    EXPECT_EQ(again.filename(), QString());
+    EXPECT_EQ(again.TypeName(), QString());
+}
+
+TEST(CFileInfo, LinksDescribeTheirTargetAndADanglingLinkNoFile)
+{
+    const QString target = makeFile(TestEnv::root() + QStringLiteral("/t/real.mp3"), QByteArray(3000, 'x'));
+    const QString good = TestEnv::root() + QStringLiteral("/t/good.mp3");
+    const QString dangling = TestEnv::root() + QStringLiteral("/t/gone.mp3");
+    ASSERT_TRUE(QFile::link(target, good));
+    ASSERT_TRUE(QFile::link(TestEnv::root() + QStringLiteral("/t/nothing.mp3"), dangling));
+    CFileInfo fi;
+    fi.setFullPathName(good);
+    EXPECT_TRUE(fi.FileExists());
+    EXPECT_EQ(fi.FileSize(), 3000);
+    fi.setFullPathName(dangling);
+    EXPECT_FALSE(fi.FileExists());
+    EXPECT_EQ(fi.FileSize(), 0);
 }
 
 TEST(CFileInfo, NamesTypesAndShortForms)
