@@ -134,8 +134,16 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
                 row.subItems = {readsAsNumber(size) ? size : QString(), type};
                 row.smallIcon = kNetworkIconKey;
             } else if (!isRegularFile(path)) {
+                // Something else stands under the name (a pipe, a folder): the row stays in
+                // sight with its record, so the list and the file count agree; playing passes
+                // over it.
+                if (path.startsWith(QLatin1Char('/')) && QFileInfo::exists(path)) {
+                    row.subItems = {size, type};
+                    rows.push_back(std::move(row));
+                    return true;
+                }
                 // Only a file that is gone from a folder that is there loses its record.
-                if (!path.startsWith(QLatin1Char('/')) || QFileInfo::exists(path))
+                if (!path.startsWith(QLatin1Char('/')))
                     return true;
                 const QString folder = QFileInfo(path).absolutePath();
                 auto known = folderTrusted.constFind(folder);

@@ -1,5 +1,7 @@
 #include "library_fixture.h"
 
+#include <sys/stat.h>
+
 namespace {
 const QString kDefault = QStringLiteral("默认专辑");
 
@@ -126,4 +128,20 @@ TEST_F(LibraryTest, FolderListingAddsRowsWithoutRecords)
     EXPECT_EQ(panel(3), QStringLiteral("文件数：2"));
     show(kDefault);
     EXPECT_TRUE(rowKeys().isEmpty());
+}
+
+TEST_F(LibraryTest, APipeOrAFolderNamedLikeMediaStaysInSight)
+{
+    const QString song = makeFile(QStringLiteral("odd/song.mp3"));
+    const QString folder = QFileInfo(song).absolutePath() + QStringLiteral("/folder.mp3");
+    const QString pipe = QFileInfo(song).absolutePath() + QStringLiteral("/pipe.mp3");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &p : {song, folder, pipe})
+        insert(kDefault, p);
+    show(kDefault);
+    // Every record of the album has its row, so the list and the file count agree.
+    EXPECT_EQ(rowKeys(), (QStringList{song, folder, pipe}));
+    EXPECT_EQ(records(kDefault).size(), 3u);
+    EXPECT_EQ(panel(3), QStringLiteral("文件数：3"));
 }
