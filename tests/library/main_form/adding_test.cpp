@@ -148,11 +148,16 @@ TEST_F(LibraryTest, EntriesSurviveARestart)
     form->命令行播放(a);
     form->命令行播放(QStringLiteral("https://h/b.ogg"));
     const QString size = form->ListView1->ListItems().Item(1).SubItems(1);
+    const QString icon = form->ListView1->ListItems().Item(1).SmallIcon();
     restart();
     show(QStringLiteral("Kept"));
     EXPECT_EQ(rowKeys(), (QStringList{a, QStringLiteral("https://h/b.ogg")}));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), size);
-    EXPECT_FALSE(form->ListView1->ListItems().Item(1).SmallIcon().isEmpty());
+    // The file keeps its type's picture, the address the network one, each in the image list.
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SmallIcon(), icon);
+    EXPECT_NE(icon, QStringLiteral("网络通用文件"));
+    EXPECT_TRUE(form->iml16->ListImages().Exists(icon));
+    EXPECT_EQ(form->ListView1->ListItems().Item(2).SmallIcon(), QStringLiteral("网络通用文件"));
 }
 
 TEST_F(LibraryTest, SizesAboveFourGigabytesAreWhole)
