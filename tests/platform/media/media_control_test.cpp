@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 using State = MediaControl::State;
 using EndReason = MediaControl::EndReason;
@@ -279,4 +280,38 @@ TEST(MediaOptions, DefaultsComeFromTheEnvironmentUnlessATestSetsThem)
     // On the offscreen platform the automatic choice draws nothing.
     MediaControl media(plain);
     EXPECT_FALSE(media.rendersVideo());
+}
+
+TEST_F(MediaTest, AllowedSourcesReachTheEngineAsTheirTargets)
+{
+    const QString spaced = TestEnv::root() + QStringLiteral("/a b#1.mp4");
+    ASSERT_TRUE(QFile::copy(clip("video.mp4"), spaced));
+    const struct {
+        QString source;
+        QString handed;   // what mpv is asked to load
+        bool plays;
+    } rows[] = {
+        {QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(spaced, "/")), spaced, true},
+        {spaced, spaced, true},
+        {QStringLiteral("HTTPS://127.0.0.1:9/Path/A.mp3"), QStringLiteral("https://127.0.0.1:9/Path/A.mp3"), false},
+        {QStringLiteral("MMS://127.0.0.1:9/x.asf"), QStringLiteral("mms://127.0.0.1:9/x.asf"), false},
+        {QStringLiteral("rtsp://127.0.0.1:9/x.rm"), QStringLiteral("rtsp://127.0.0.1:9/x.rm"), false},
+        {QStringLiteral("ftp://127.0.0.1:9/x.wma"), QStringLiteral("ftp://127.0.0.1:9/x.wma"), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.source.toStdString());
+        MediaControl media;
+        QSignalSpy refused(&media, &MediaControl::sourceRefused);
+        QSignalSpy started(&media, &MediaControl::playbackStarted);
+        QSignalSpy finished(&media, &MediaControl::finished);
+        ASSERT_TRUE(media.open(row.source));
+        EXPECT_EQ(media.mpvProperty("playlist/0/filename").toString(), row.handed);
+        if (row.plays) {
+            EXPECT_TRUE(TestEnv::waitFor([&] { return started.count() > 0; }, 15000));
+        } else {
+            EXPECT_TRUE(TestEnv::waitFor([&] { return finished.count() > 0; }, 15000));
+            EXPECT_NE(finished.at(0).at(0).value<EndReason>(), EndReason::Refused);
+        }
+        EXPECT_EQ(refused.count(), 0);
+    }
 }
