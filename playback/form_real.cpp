@@ -12,7 +12,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QMenu>
+
+namespace {
+// What the size column of an entry the engine could not play says.
+const QString kCannotPlayText = QStringLiteral("无法播放");
+} // namespace
 
 std::function<RealPlayerControl *(QObject *)> Form_Real::createControl = [](QObject *parent) -> RealPlayerControl * {
     auto *control = new RealPlayerControl(parent);
@@ -121,9 +127,12 @@ void Form_Real::stateChange(int s)
 
 void Form_Real::errorMessage(const QString &description)
 {
-    // The entry says why nothing played; a message box would hold up auto-advance.
-    if (RealAudio1)
-        PlayerWindows::markPlayingRow(RealAudio1->Source(), description);
+    // The entry says in the list's words that nothing played; the engine's own text is for
+    // the log. A message box would hold up auto-advance.
+    if (RealAudio1) {
+        qWarning().noquote() << "RealPlayer window:" << RealAudio1->Source() << description;
+        PlayerWindows::markPlayingRow(RealAudio1->Source(), kCannotPlayText);
+    }
     Timer1.start();
 }
 

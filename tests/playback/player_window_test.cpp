@@ -6,9 +6,14 @@
 #include "playback/form_wmp.h"
 
 #include "core/module1_globals.h"
+#include "platform/controls/status_bar.h"
+#include "platform/media/mpv_video_widget.h"
 #include "platform/settings/settings.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -104,7 +109,8 @@ TEST_F(PlaybackTest, PnmAddressIsReportedAndTheRealWindowUnloads)
     form->ListView1_DblClick();
     EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_Real")});
     EXPECT_TRUE(TestEnv::waitFor([&] { return loadedPlayers().isEmpty(); }));
-    EXPECT_FALSE(row.SubItems(1).isEmpty());
+    // The list speaks the program's language; the engine's English goes to the log.
+    EXPECT_EQ(row.SubItems(1), QStringLiteral("无法播放"));
 }
 
 TEST_F(PlaybackTest, RealWindowWithoutControlUnloadsAndAutoAdvanceGoesOn)
