@@ -2,6 +2,7 @@
 #include "core/module1_files.h"
 #include "core/module1_paths.h"
 #include "platform/controls/list_view.h"
+#include "platform/controls/status_bar.h"
 #include "platform/runtime/do_events.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
@@ -154,10 +155,11 @@ void MainForm::ListView1_DblClick()
 
 void MainForm::ListView2_DblClick()
 {
+    // As on the play list, a double-click clears the stop flag even with nothing selected.
+    StopFlag = false;
     ListItem row = ListView2->SelectedItem();
     if (row.isNull())
         return;
-    StopFlag = false;
     PlayingKey = row.Key();
     LabelFileName->setText(Module1::GetFileNameFromPath(PlayingKey));
     QString key = PlayingKey;
@@ -194,10 +196,18 @@ void MainForm::卸载所有窗口()
 void MainForm::PlayQT(const QString &url)
 {
     Form_QT *w = Form_QT::load(url);
-    auto fail = [] {
+    // A play the user started gets the box; during auto-advance a list of broken entries
+    // would pile up boxes, so the status bar says it and the next tick moves on.
+    const bool byHand = !autoAdvanceStart;
+    QPointer<MainForm> self = this;
+    auto fail = [self, byHand, url] {
         if (QWidget *qt = Forms::Find(QStringLiteral("Form_QT")))
             PlayerWindows::unload(qt);
-        MsgBox(QStringLiteral("QuickTime无法打开播放该文件！"), Vb::vbCritical);
+        const QString text = QStringLiteral("QuickTime无法打开播放该文件！");
+        if (byHand)
+            MsgBox(text, Vb::vbCritical);
+        else if (self)
+            self->StatusBar1->Panels().Item(2)->setText(text + QLatin1Char(' ') + Module1::GetFileNameFromPath(url));
     };
     if (!w->QTControl1.Movie()) {
         fail();

@@ -41,9 +41,20 @@ Form_WMP::Form_WMP(QWidget *parent) : QWidget(parent)
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::playStateChange, this, &Form_WMP::PlayStateChange);
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::positionChange, this,
             [this](double, double newPosition) { reportProgress(newPosition); });
-    // The menu items are wired although nothing opens the menu: the control's own is used.
     connect(wmp全屏窗口播放, &QAction::triggered, this, [this] { setFullScreen(true); });
     connect(wmp正常窗口播放, &QAction::triggered, this, [this] { setFullScreen(false); });
+    // The control's full user interface: a double-click on the picture switches full screen
+    // on and off (Esc leaves it), a right click opens the window's menu.
+    if (auto *video = qobject_cast<MpvVideoWidget *>(m_video)) {
+        connect(video, &MpvVideoWidget::leftButtonDoubleClicked, this, [this](const QPoint &) {
+            if (WindowsMediaPlayer1.uiMode() == QLatin1String("full"))
+                WindowsMediaPlayer1.setFullScreen(!WindowsMediaPlayer1.fullScreen());
+        });
+        connect(video, &MpvVideoWidget::rightButtonPressed, this, [this](const QPoint &at) {
+            if (WindowsMediaPlayer1.uiMode() == QLatin1String("full"))
+                menuWMP菜单->popup(at);
+        });
+    }
 }
 
 void Form_WMP::Form_Load()

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -68,6 +69,8 @@ void MainForm::Timer1_Timer()
     // An engine choice that lets events run is already starting an entry.
     if (engineChoiceRunning)
         return;
+    // Whatever this tick starts was not started by the user's hand.
+    const QScopedValueRollback<bool> automatic(autoAdvanceStart, true);
     if (!PlayerWindows::loaded().isEmpty())
         return;
     ucSliderProgress->setValue(0);

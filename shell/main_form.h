@@ -264,6 +264,8 @@ public:
     void PlayItemWithDvd();
     // True while an engine choice runs: a Timer1 tick then starts nothing.
     bool engineChoiceRunning = false;
+    // True while auto-advance starts an entry: its failures are no reason for a modal box.
+    bool autoAdvanceStart = false;
     // Auto-advance and play modes (playback/main_form_playback.cpp).
     void connectPlaybackHandlers();
     void menu播放上一首_Click();

@@ -60,6 +60,16 @@ TEST_F(PlaybackTest, EngineChoiceTable)
     }
 }
 
+TEST_F(PlaybackTest, DoubleClickOnEitherListClearsTheStopFlagEvenWithoutASelection)
+{
+    for (auto dblClick : {&MainForm::ListView1_DblClick, &MainForm::ListView2_DblClick}) {
+        form->StopFlag = true;
+        (form.get()->*dblClick)();
+        EXPECT_FALSE(form->StopFlag);
+        EXPECT_TRUE(loadedPlayers().isEmpty());
+    }
+}
+
 TEST_F(PlaybackTest, MissingFileFromListView2MarksItsOwnRowAndUnloadsNothing)
 {
     ListItem played = addRow(form->ListView1, clip("clip.wmv"));

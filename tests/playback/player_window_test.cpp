@@ -159,6 +159,69 @@ TEST_F(PlaybackTest, QuickTimeThatCannotOpenUnloadsWithAMessage)
     EXPECT_EQ(MsgBoxTestHook::Records().first().prompt, QStringLiteral("QuickTime无法打开播放该文件！"));
 }
 
+TEST_F(PlaybackTest, QuickTimeFailuresDuringAutoAdvanceGoToTheStatusBar)
+{
+    for (const char *name : {"a.mov", "b.mov"}) {
+        const QString broken = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(clip("broken.mp4"), broken));
+        addRow(form->ListView1, broken);
+    }
+    setMode(3);
+    form->StopFlag = false;
+    form->PlayIndex = 0;
+    for (int expected = 1; expected <= 2; ++expected) {
+        form->Timer1_Timer();
+        EXPECT_EQ(form->PlayIndex, expected);
+        EXPECT_TRUE(TestEnv::waitFor([&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")); }));
+        EXPECT_TRUE(MsgBoxTestHook::Records().isEmpty());
+        EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->Text().startsWith(QStringLiteral("QuickTime无法打开播放该文件！")))
+            << form->StatusBar1->Panels().Item(2)->Text().toStdString();
+        EXPECT_FALSE(form->StopFlag);
+    }
+    // A play started by hand still gets its box.
+    form->ListView1->ListItems().Item(1).setSelected(true);
+    form->ListView1_DblClick();
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")); }));
+    ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
+    EXPECT_EQ(MsgBoxTestHook::Records().first().prompt, QStringLiteral("QuickTime无法打开播放该文件！"));
+}
+
+TEST_F(PlaybackTest, WindowsMediaPictureGoesFullScreenByDoubleClickOrMenu)
+{
+    Form_WMP *w = Form_WMP::load();
+    w->show();
+    auto *video = w->findChild<MpvVideoWidget *>();
+    ASSERT_TRUE(video);
+    auto mouse = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent e(type, QPointF(5, 5), video->mapToGlobal(QPointF(5, 5)), button, button, Qt::NoModifier);
+        QApplication::sendEvent(video, &e);
+    };
+    auto key = [&](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(video, &e);
+    };
+    const bool wanted = Module1::FullScreenWanted;
+    mouse(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_TRUE(w->WindowsMediaPlayer1.fullScreen());
+    EXPECT_TRUE(video->isFullScreen());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w->WindowsMediaPlayer1.fullScreen());
+    EXPECT_FALSE(video->isFullScreen());
+    EXPECT_EQ(Module1::FullScreenWanted, wanted);  // the control's own switch leaves the choice alone
+
+    // The right button opens the window's menu; its items switch and remember the choice.
+    mouse(QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_TRUE(w->menuWMP菜单->isVisible());
+    w->menuWMP菜单->hide();
+    w->wmp全屏窗口播放->trigger();
+    EXPECT_TRUE(w->WindowsMediaPlayer1.fullScreen());
+    EXPECT_TRUE(Module1::FullScreenWanted);
+    w->wmp正常窗口播放->trigger();
+    EXPECT_FALSE(w->WindowsMediaPlayer1.fullScreen());
+    EXPECT_FALSE(Module1::FullScreenWanted);
+    Module1::FullScreenWanted = wanted;
+}
+
 TEST_F(PlaybackTest, DvdFolderPlaysAndStepsChapters)
 {
     const QString folder = TestEnv::fixturesDir() + QStringLiteral("/dvd/VIDEO_TS/");
