@@ -18,6 +18,10 @@ class QWidget;
 
 namespace Module1 {
 
+// A window may ask for a larger first size than half the screen (a QSize property of this
+// name; 0 leaves that side alone). It applies only where no saved placement is restored.
+inline constexpr char kMinimumFirstSizeProperty[] = "minimumFirstSize";
+
 QString GetScreenResolution();
 void SaveFormPosition(QWidget *form);
 void LoadFormPosition(QWidget *form);
