@@ -2,6 +2,7 @@
 #include "shell/main_form.h"
 
 #include "controls/uc_slider/uc_slider.h"
+#include "core/module1_placement.h"
 #include "platform/controls/image_control.h"
 #include "platform/controls/image_list.h"
 #include "platform/runtime/numbers.h"
@@ -13,7 +14,11 @@
 #include "playback/transport_images.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
+#include <QSlider>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +26,25 @@ using TransportImages::Face;
 using TransportImages::State;
 
 enum class Look { Normal = 1, Over = 2, Press = 3 };
+
+// The bar is designed 10380 twips wide. On a narrower or wider panel the right-hand group
+// (add button, volume) keeps to the right edge, the file name and the progress slider take
+// up the difference; the buttons on the left stay where they are.
+constexpr int kDesignWidthTwips = 10380;
+constexpr int kRightGroupLeftTwips = 9150;
+// The right-hand group never comes closer than this to the left edge: the file name keeps
+// some room after the buttons.
+constexpr int kRightGroupMinLeftTwips = 4641;
+constexpr int kTransportMinWidthTwips = kDesignWidthTwips - (kRightGroupLeftTwips - kRightGroupMinLeftTwips);
+// Where the tab control (and the bar over it) starts, and the frame to its right.
+constexpr int kTabLeftTwips = 3150;
+constexpr int kRightFrameTwips = 150 + 120;
+
+void placeTwips(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), std::max(0, twipsToPixels(width)),
+                   std::max(0, twipsToPixels(height)));
+}
 
 void addFaces(ImageList *list, const QString &name, Face face, int size)
 {
@@ -90,9 +114,26 @@ void MainForm::buildTransportImages()
     connect(Image3, &ImageControl::clicked, this, [this] { menu播放上一首_Click(); });
     connect(Image4, &ImageControl::clicked, this, [this] { menu播放下一首_Click(); });
     connect(Image6, &ImageControl::clicked, this, [this] { Image6_Click(); });
+    Image11->setStretch(true);
+    Image11->setPicture(TransportImages::draw(Face::Add, State::Normal, twipsToPixels(315)));
     connect(Image11, &ImageControl::clicked, this, [this] { menu加入->popup(QCursor::pos()); });
+    // The first window is made wide enough for the whole bar beside the album tree.
+    setProperty(Module1::kMinimumFirstSizeProperty,
+                QSize(twipsToPixels(kTabLeftTwips + kTransportMinWidthTwips + kRightFrameTwips), 0));
     connect(ucSliderProgress, &ucSlider::mouseDown, this, [this](int) { ucSliderProgress_MouseDown(); });
     connect(ucSliderProgress, &ucSlider::mouseUp, this, [this](int) { ucSliderProgress_MouseUp(); });
+}
+
+void MainForm::layoutTransportPanel()
+{
+    const int dx = std::max(pixelsToTwips(PictureCback->width()) - kDesignWidthTwips,
+                            kRightGroupMinLeftTwips - kRightGroupLeftTwips);
+    placeTwips(Image9, 4041, 15, 5145 + dx, 735);
+    placeTwips(LabelFileName, 4050, 135, 5160 + dx, 390);
+    placeTwips(Image10, 9150 + dx, 15, 945, 735);
+    placeTwips(Image11, 9495 + dx, 225, 315, 315);
+    placeTwips(ucSliderProgress, 15, 750, 10080 + dx, 135);
+    placeTwips(vsVolume, 10140 + dx, 60, 240, 1140);
 }
 
 void MainForm::transportMouseDown(ImageControl *button)

@@ -41,6 +41,10 @@ void symbol(QPainter &p, Face face, double s)
         p.drawRect(QRectF(c - s * 0.18, c - s * 0.18, s * 0.08, s * 0.36));
         triangle(p, c - s * 0.08, c - s * 0.18, s * 0.28, s * 0.36, false);
         break;
+    case Face::Add:
+        p.drawRect(QRectF(c - s * 0.2, c - s * 0.05, s * 0.4, s * 0.1));
+        p.drawRect(QRectF(c - s * 0.05, c - s * 0.2, s * 0.1, s * 0.4));
+        break;
     case Face::Mute:
     case Face::NonMute: {
         QPolygonF speaker;

@@ -7,7 +7,7 @@
 
 namespace TransportImages {
 
-enum class Face { Play, Pause, Stop, Next, Prev, Mute, NonMute };
+enum class Face { Play, Pause, Stop, Next, Prev, Mute, NonMute, Add };
 enum class State { Normal, Over, Press };
 
 QPixmap draw(Face face, State state, int size);

@@ -10,6 +10,7 @@
 #include "platform/controls/image_control.h"
 #include "platform/runtime/numbers.h"
 #include "shell/mod_tray.h"
+#include "shell/qt_translation.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -52,6 +53,8 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Orvenda[Quorbel]"));
+    // Every box and dialog of the window speaks Chinese, as its captions do.
+    installQtChineseTranslation();
     currentMainForm() = this;
     buildMenus();
     buildControls();
@@ -87,14 +90,18 @@ void MainForm::buildControls()
     SSTab1 = new SSTab(Client);
     ListView1 = new ListView(SSTab1->AddTab(QStringLiteral("播放列表")));
     ListView2 = new ListView(SSTab1->AddTab(QStringLiteral("查找结果")));
-    const QStringList columns = {QStringLiteral("文件名"), QStringLiteral("大小(KB)"), QStringLiteral("类型"),
-                                 QStringLiteral("采样"),   QStringLiteral("位率"),     QStringLiteral("歌名"),
-                                 QStringLiteral("歌手"),   QStringLiteral("唱片"),     QStringLiteral("作词"),
-                                 QStringLiteral("作曲"),   QStringLiteral("年代"),     QStringLiteral("歌词"),
-                                 QStringLiteral("备注")};
-    for (ListView *lv : {ListView1, ListView2})
-        for (const QString &caption : columns)
-            lv->ColumnHeaders().Add(caption, twipsToPixels(caption == columns.first() ? 2400 : 1000));
+    // The play-list columns: caption and width in twips; the size column is right-aligned.
+    const std::pair<QString, int> columns[] = {
+        {QStringLiteral("文件名"), 7056}, {QStringLiteral("大小(KB)"), 2293}, {QStringLiteral("类型"), 1058},
+        {QStringLiteral("采样"), 1764},   {QStringLiteral("位率"), 1764},     {QStringLiteral("歌名"), 1764},
+        {QStringLiteral("歌手"), 1764},   {QStringLiteral("唱片"), 1764},     {QStringLiteral("作词"), 1764},
+        {QStringLiteral("作曲"), 1764},   {QStringLiteral("年代"), 1764},     {QStringLiteral("歌词"), 3528},
+        {QStringLiteral("备注"), 5292}};
+    for (ListView *lv : {ListView1, ListView2}) {
+        for (const auto &[caption, twips] : columns)
+            lv->ColumnHeaders().Add(caption, twipsToPixels(twips));
+        lv->ColumnHeaders().Item(2).setAlignment(Qt::AlignRight);
+    }
     iml16 = new ImageList(this);
     ListView1->setSmallIcons(iml16);
     ListView2->setSmallIcons(iml16);
@@ -105,6 +112,7 @@ void MainForm::buildControls()
     ProgressBar1 = new ProgressBar(Client);
 
     buildTransportPanel();
+    buildFrameImages();
 }
 
 void MainForm::buildTransportPanel()

@@ -63,6 +63,11 @@ public:
     void 调整播放列表大小();
     void Picture_Bar_MouseMove(int button, double x);
     void Picture_Bar_MouseUp();
+    void buildFrameImages();
+    void ImgClose_Click();
+    void ImgMax_Click();
+    void ImgMin_Click();
+    void lblTitle_DblClick();
     void positionProgressBar();
     // Window size as the layout rules see it (twips, frame included).
     int formWidthTwips() const;
@@ -122,6 +127,11 @@ public:
     QSlider *Slider_VR = nullptr;
     QLabel *LabelVL = nullptr;
     QLabel *LabelVR = nullptr;
+    // The drawn title bar's pictures and caption (they lie beneath the tab control).
+    ImageControl *ImgClose = nullptr;
+    ImageControl *ImgMax = nullptr;
+    ImageControl *ImgMin = nullptr;
+    QLabel *lblTitle = nullptr;
     QTimer Timer1;
     QTimer Timer_DownLoad;
     QTimer Timer_Test;
@@ -277,6 +287,8 @@ public:
     std::function<double()> randomSource;
     // Transport bar (playback/main_form_transport.cpp).
     void buildTransportImages();
+    // Fits the transport bar's controls to the width of its panel.
+    void layoutTransportPanel();
     void Image1_Click();
     void transportMouseDown(ImageControl *button);
     void transportMouseMove(ImageControl *button);
@@ -297,6 +309,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void sayWhenMenuItemsDoNothing();
     void buildTransportPanel();
     void connectShellHandlers();
     void connectPageMenus();

@@ -9,8 +9,15 @@
 #include "platform/controls/image_control.h"
 #include "platform/runtime/numbers.h"
 
+#include "core/module1_placement.h"
+
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+
+#include <functional>
 
 namespace {
 
@@ -41,7 +48,109 @@ QSize screenTwips()
     return QSize(pixelsToTwips(px.width()), pixelsToTwips(px.height()));
 }
 
+enum class Mark { Close, Max, Min };
+
+// A caption button's picture: a blue face with a white mark.
+QPixmap captionPicture(Mark mark, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(QColor(0, 84, 227));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), std::max(1.5, size / 8.0)));
+    const double a = size * 0.3, b = size * 0.7;
+    switch (mark) {
+    case Mark::Close:
+        p.drawLine(QPointF(a, a), QPointF(b, b));
+        p.drawLine(QPointF(a, b), QPointF(b, a));
+        break;
+    case Mark::Max:
+        p.drawRect(QRectF(a, a, b - a, b - a));
+        break;
+    case Mark::Min:
+        p.drawLine(QPointF(a, b), QPointF(b, b));
+        break;
+    }
+    return pixmap;
+}
+
+// The caption label: a double-click maximises, a left press drags the window.
+class TitleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onDoubleClick;
+    std::function<void()> onLeftPress;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        if (onDoubleClick)
+            onDoubleClick();
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && onLeftPress)
+            onLeftPress();
+        e->accept();
+    }
+};
+
 } // namespace
+
+void MainForm::buildFrameImages()
+{
+    const int size = twipsToPixels(255);
+    auto button = [&](Mark mark, const QString &tip) {
+        auto *b = new ImageControl(Client);
+        b->setPicture(captionPicture(mark, size));
+        b->setToolTip(tip);
+        return b;
+    };
+    ImgClose = button(Mark::Close, QStringLiteral("退出Orvenda"));
+    ImgMax = button(Mark::Max, QStringLiteral("最大化窗口"));
+    ImgMin = button(Mark::Min, QStringLiteral("隐藏窗口"));
+    ImgClose->moveTwips(12405, 60, 255, 255);
+    ImgMax->moveTwips(12135, 60, 255, 255);
+    ImgMin->moveTwips(11865, 60, 255, 255);
+    auto *title = new TitleLabel(QStringLiteral("Orvenda"), Client);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title->onDoubleClick = [this] { lblTitle_DblClick(); };
+    title->onLeftPress = [this] { RoundAng::DragWindow(this); };
+    place(title, 300, 60, 3000, 255);
+    lblTitle = title;
+    connect(ImgClose, &ImageControl::clicked, this, [this] { ImgClose_Click(); });
+    connect(ImgMax, &ImageControl::clicked, this, [this] { ImgMax_Click(); });
+    connect(ImgMin, &ImageControl::clicked, this, [this] { ImgMin_Click(); });
+    // Lightweight pictures under the tab control and the lists.
+    for (QWidget *w : {static_cast<QWidget *>(ImgClose), static_cast<QWidget *>(ImgMax),
+                       static_cast<QWidget *>(ImgMin), static_cast<QWidget *>(lblTitle)})
+        w->lower();
+}
+
+void MainForm::ImgClose_Click()
+{
+    // Unloading the window only hides it while no exit was asked for.
+    close();
+}
+
+void MainForm::ImgMax_Click()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void MainForm::ImgMin_Click()
+{
+    hide();
+}
+
+void MainForm::lblTitle_DblClick()
+{
+    showMaximized();
+}
 
 int MainForm::formWidthTwips() const
 {
@@ -93,6 +202,7 @@ void MainForm::Form_Resize()
 void MainForm::调整播放列表大小()
 {
     place(PictureCback, L(SSTab1), T(PictureCback), W(SSTab1), H(PictureCback));
+    layoutTransportPanel();
     // Our tab strip runs along the top, so the shown list takes its whole page; the list of
     // the hidden tab keeps its size until it is shown.
     ListView *shown = SSTab1->Tab() == 0 ? ListView1 : ListView2;

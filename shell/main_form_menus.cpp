@@ -1,6 +1,8 @@
 // The main window's menu tree, with every caption the user sees.
 #include "shell/main_form.h"
 
+#include "platform/runtime/msg_box.h"
+
 #include <QMenu>
 #include <QMenuBar>
 
@@ -11,7 +13,48 @@ QAction *item(QMenu *menu, const QString &caption)
     return menu->addAction(caption);
 }
 
+// Counts the receivers of an object's signal; the count is protected in QObject, and a
+// member pointer named through a derived class is the lawful way to reach it.
+struct ReceiverCount : QObject {
+    static int of(const QObject *o, const char *signal)
+    {
+        const auto count = &ReceiverCount::receivers;
+        return (o->*count)(signal);
+    }
+};
+
+// Every leaf item of a menu tree, hidden ones included.
+void leafItems(QMenu *menu, QList<QAction *> &out)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (QMenu *sub = a->menu())
+            leafItems(sub, out);
+        else
+            out << a;
+    }
+}
+
 } // namespace
+
+void MainForm::sayWhenMenuItemsDoNothing()
+{
+    // A command whose window or work is not in this build yet says so instead of doing
+    // nothing. The test is made at the click: whatever the subsystems connect later, at
+    // start-up or in their own files, silences it for that item.
+    QList<QAction *> items;
+    for (QAction *top : menuBar()->actions())
+        if (QMenu *menu = top->menu())
+            leafItems(menu, items);
+    for (QAction *a : items) {
+        const int own = ReceiverCount::of(a, SIGNAL(triggered(bool)));
+        connect(a, &QAction::triggered, this, [a, own] {
+            if (ReceiverCount::of(a, SIGNAL(triggered(bool))) <= own + 1)
+                MsgBox(QStringLiteral("此功能在本版本中尚未提供。"), Vb::vbInformation);
+        });
+    }
+}
 
 void MainForm::buildMenus()
 {
@@ -132,4 +175,6 @@ void MainForm::buildMenus()
     menu用QuickTime模块播放LV2 = item(menu播放LV2, QStringLiteral("用QuickTime模块播放"));
     menu播放LV2->addSeparator();
     menu清空列表LV2 = item(menu播放LV2, QStringLiteral("清空列表"));
+
+    sayWhenMenuItemsDoNothing();
 }

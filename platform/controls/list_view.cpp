@@ -26,6 +26,17 @@ void ColumnHeader::setText(const QString &caption)
         m_view->listModel()->setColumnCaption(m_index - 1, caption);
 }
 
+Qt::Alignment ColumnHeader::Alignment() const
+{
+    return isNull() ? Qt::Alignment(Qt::AlignLeft) : m_view->listModel()->columnAlignment(m_index - 1) & Qt::AlignHorizontal_Mask;
+}
+
+void ColumnHeader::setAlignment(Qt::Alignment alignment)
+{
+    if (!isNull())
+        m_view->listModel()->setColumnAlignment(m_index - 1, alignment & Qt::AlignHorizontal_Mask);
+}
+
 int ColumnHeader::Width() const
 {
     return isNull() ? 0 : m_view->header()->sectionSize(m_index - 1);

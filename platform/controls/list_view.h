@@ -39,6 +39,9 @@ public:
     int Width() const; // pixels
     // Pixels; -1 fits the contents, -2 fits the contents and the caption.
     void setWidth(int width);
+    // Qt::AlignLeft, AlignRight or AlignHCenter; the first column stays left-aligned.
+    Qt::Alignment Alignment() const;
+    void setAlignment(Qt::Alignment alignment);
 
 private:
     ListView *m_view = nullptr;

@@ -57,6 +57,8 @@ QVariant ListViewModel::data(const QModelIndex &index, int role) const
         if (c == 0 && r.foreColor.isValid())
             return r.foreColor;
         return QVariant();
+    case Qt::TextAlignmentRole:
+        return c > 0 ? QVariant(int(columnAlignment(c))) : QVariant();
     default:
         return QVariant();
     }
@@ -66,6 +68,8 @@ QVariant ListViewModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return columnCaption(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section > 0)
+        return int(columnAlignment(section));
     return QVariant();
 }
 
@@ -584,6 +588,22 @@ QString ListViewModel::columnCaption(int c) const
     return c >= 0 && c < int(m_columns.size()) ? m_columns[size_t(c)] : QString();
 }
 
+Qt::Alignment ListViewModel::columnAlignment(int c) const
+{
+    return c >= 0 && c < int(m_columnAlign.size()) ? m_columnAlign[size_t(c)] : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void ListViewModel::setColumnAlignment(int c, Qt::Alignment alignment)
+{
+    // The first column is always left-aligned, as the list control keeps it.
+    if (c <= 0 || c >= int(m_columnAlign.size()))
+        return;
+    m_columnAlign[size_t(c)] = alignment | Qt::AlignVCenter;
+    emit headerDataChanged(Qt::Horizontal, c, c);
+    if (m_published > 0)
+        emit dataChanged(index(0, c), index(m_published - 1, c), {Qt::TextAlignmentRole});
+}
+
 void ListViewModel::setColumnCaption(int c, const QString &caption)
 {
     if (c < 0 || c >= int(m_columns.size()))
@@ -598,11 +618,13 @@ int ListViewModel::addColumn(const QString &caption)
     if (c == 0) {
         // The first header names the one column that is always there.
         m_columns.push_back(caption);
+        m_columnAlign.push_back(Qt::AlignLeft | Qt::AlignVCenter);
         emit headerDataChanged(Qt::Horizontal, 0, 0);
         return 0;
     }
     beginInsertColumns(QModelIndex(), c, c);
     m_columns.push_back(caption);
+    m_columnAlign.push_back(Qt::AlignLeft | Qt::AlignVCenter);
     endInsertColumns();
     return c;
 }
@@ -613,11 +635,13 @@ void ListViewModel::removeColumn(int c)
         return;
     if (m_columns.size() == 1) {
         m_columns.clear();
+        m_columnAlign.clear();
         emit headerDataChanged(Qt::Horizontal, 0, 0);
         return;
     }
     beginRemoveColumns(QModelIndex(), c, c);
     m_columns.erase(m_columns.begin() + c);
+    m_columnAlign.erase(m_columnAlign.begin() + c);
     endRemoveColumns();
 }
 
@@ -626,9 +650,11 @@ void ListViewModel::clearColumns()
     if (m_columns.size() > 1) {
         beginRemoveColumns(QModelIndex(), 1, int(m_columns.size()) - 1);
         m_columns.resize(1);
+        m_columnAlign.resize(1);
         endRemoveColumns();
     }
     m_columns.clear();
+    m_columnAlign.clear();
     emit headerDataChanged(Qt::Horizontal, 0, 0);
 }
 

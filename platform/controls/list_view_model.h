@@ -103,6 +103,8 @@ public:
     int columnHeaderCount() const { return int(m_columns.size()); }
     QString columnCaption(int c) const;
     void setColumnCaption(int c, const QString &caption);
+    Qt::Alignment columnAlignment(int c) const;
+    void setColumnAlignment(int c, Qt::Alignment alignment);
     int addColumn(const QString &caption); // 0-based column, appended
     void removeColumn(int c);
     void clearColumns();
@@ -145,6 +147,7 @@ private:
     int m_selectedCount = 0;
     int m_lastSelected = -1; // a guess, checked before use
     std::vector<QString> m_columns;
+    std::vector<Qt::Alignment> m_columnAlign;
     QPointer<ImageList> m_images;
     bool m_labelEditable = true;
     bool m_multiSelect = false;
