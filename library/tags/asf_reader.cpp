@@ -4,6 +4,7 @@
 #include "library/tags/module_music.h"
 #include "library/tags/tag_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

@@ -5,6 +5,7 @@
 #include "library/tags/tag_text.h"
 #include "platform/runtime/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ModuleMusic::Id3 {
