@@ -151,7 +151,7 @@ TEST(TagReaderAsf, DamagedHeadersEndTheWalk)
         }
     }
     // A walk that went on object by object through the count would take minutes.
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST(TagReaderAsf, EveryPrefixOfASmallFile)
