@@ -203,6 +203,7 @@ void connectLibraryHandlers(MainForm &f)
     QObject::connect(f.menu重命名, &QAction::triggered, &f, [&f] { f.menu重命名_Click(); });
     QObject::connect(f.menu加入网址, &QAction::triggered, &f, [&f] { f.menu加入网址_Click(); });
     QObject::connect(f.menu从剪贴板添加文件, &QAction::triggered, &f, [&f] { f.menu从剪贴板添加文件_Click(); });
+    connectTagHandlers(f);
 
     for (ListView *lv : {f.ListView1, f.ListView2}) {
         lv->setToolTip(QStringLiteral("双击播放；可以拖放到其他专集。"));

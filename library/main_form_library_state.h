@@ -44,3 +44,5 @@ bool folderCanTell(const QString &folder);
 QString cachedTypeName(MainForm::LibraryState &state, const QString &path);
 // Connects the library's handlers to the window's controls and menus (once).
 void connectLibraryHandlers(MainForm &form);
+// Connects the tag commands of the menu 音乐文件信息 (library/main_form_tags.cpp).
+void connectTagHandlers(MainForm &form);

@@ -249,6 +249,13 @@ public:
     void menu加入网址_Click();
     // Adds a batch of paths in one database operation; gives the last row index (or 0).
     int addPathsToPlayList(const QStringList &paths);
+    // Tag columns and remarks (library/main_form_tags.cpp).
+    void ShowItemMusicInfo(int &index); // 1-based row of ListView1
+    void 显示音乐文件信息();
+    void menu显示MP3和WMA文件信息_Click();
+    QString 读取MP3的TAG信息(const QString &文件名);
+    // ok (when given) is false when the file could not be read as ASF.
+    QString 读取WMA文件的TAG信息(const QString &文件名, bool *ok = nullptr);
     // Per-window state of the library code (type names, icon keys, drag state).
     struct LibraryState;
     std::shared_ptr<LibraryState> m_library;

@@ -1,0 +1,46 @@
+// The main window's tag commands: they hand the play list to TagColumns.
+#include "library/main_form_library_state.h"
+
+#include "library/tag_columns.h"
+#include "platform/controls/list_view.h"
+#include "platform/runtime/do_events.h"
+
+#include <QAction>
+#include <QPointer>
+
+void MainForm::ShowItemMusicInfo(int &index)
+{
+    QPointer<MainForm> self(this);
+    DoEvents();
+    if (self)
+        TagColumns::readRow(*ListView1->listModel(), index - 1);
+}
+
+void MainForm::显示音乐文件信息()
+{
+    TagColumns::readAllRows(ListView1);
+}
+
+void MainForm::menu显示MP3和WMA文件信息_Click()
+{
+    TagColumns::fillRemarks(ListView1, menu文件列表, ProgressBar1);
+}
+
+QString MainForm::读取MP3的TAG信息(const QString &文件名)
+{
+    return TagColumns::mp3Remarks(文件名);
+}
+
+QString MainForm::读取WMA文件的TAG信息(const QString &文件名, bool *ok)
+{
+    const std::optional<QString> text = TagColumns::wmaRemarks(文件名);
+    if (ok)
+        *ok = text.has_value();
+    return text.value_or(QString());
+}
+
+void connectTagHandlers(MainForm &f)
+{
+    QObject::connect(f.menu显示音乐文件信息, &QAction::triggered, &f, [&f] { f.显示音乐文件信息(); });
+    QObject::connect(f.menu显示MP3和WMA文件信息, &QAction::triggered, &f, [&f] { f.menu显示MP3和WMA文件信息_Click(); });
+}
