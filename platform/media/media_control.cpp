@@ -2,6 +2,7 @@
 
 #include "platform/media/media_source.h"
 #include "platform/media/mpv_video_widget.h"
+#include "platform/lazy/lazy_library.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -105,6 +106,12 @@ void MediaControl::create(const Options &options)
     if (!numeric || std::strcmp(numeric, "C") != 0)
         std::setlocale(LC_NUMERIC, "C");
 
+    // libmpv is opened with the first player, not by the loader at start-up.
+    QString loadError;
+    if (!LazyLibraries::load(LazyLibraries::Engine::Video, &loadError)) {
+        m_initError = loadError;
+        return;
+    }
     m_mpv = mpv_create();
     if (!m_mpv) {
         m_initError = QStringLiteral("无法创建播放引擎");

@@ -1,5 +1,6 @@
 #include "platform/sound/decoder_stream.h"
 
+#include "platform/lazy/lazy_library.h"
 #include "platform/sound/ape_header.h"
 
 #include <QFile>
@@ -260,6 +261,12 @@ int FfmpegDecoderStream::Open(const QString &path)
             return DecoderTruncated;
     }
 
+    // FFmpeg is opened with the first file, not by the loader at start-up.
+    QString loadError;
+    if (!LazyLibraries::load(LazyLibraries::Engine::Sound, &loadError)) {
+        qWarning("%s", qPrintable(loadError));
+        return DecoderCannotRead;
+    }
     auto d = std::make_unique<Decoder>();
     d->format = avformat_alloc_context();
     if (!d->format)

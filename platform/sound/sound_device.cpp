@@ -1,11 +1,18 @@
 #include "platform/sound/sound_device.h"
 
+#include "platform/lazy/lazy_library.h"
 #include "platform/sound/sound_out.h"
 
 #include <SDL.h>
 
 std::shared_ptr<SdlAudioSubsystem> SdlAudioSubsystem::Acquire()
 {
+    // SDL and FFmpeg are opened with the first device, not by the loader at start-up.
+    QString error;
+    if (!LazyLibraries::load(LazyLibraries::Engine::Sound, &error)) {
+        qWarning("%s", qPrintable(error));
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return nullptr;
     return std::shared_ptr<SdlAudioSubsystem>(new SdlAudioSubsystem);
