@@ -1,5 +1,6 @@
 #include "playback/transport_images.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -68,7 +69,9 @@ void symbol(QPainter &p, Face face, double s)
 
 } // namespace
 
-QPixmap draw(Face face, State state, int size)
+namespace {
+
+QPixmap paint(Face face, State state, int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -99,6 +102,19 @@ QPixmap draw(Face face, State state, int size)
     p.setBrush(mark);
     symbol(p, face, s);
     return pixmap;
+}
+
+} // namespace
+
+QPixmap draw(Face face, State state, int size)
+{
+    // Drawn once per face, state and size: later windows share them.
+    static QHash<quint64, QPixmap> drawn;
+    const quint64 key = (quint64(face) << 40) | (quint64(state) << 32) | quint32(size);
+    auto it = drawn.constFind(key);
+    if (it == drawn.constEnd())
+        it = drawn.insert(key, paint(face, state, size));
+    return *it;
 }
 
 } // namespace TransportImages

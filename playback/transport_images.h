@@ -1,6 +1,6 @@
 #pragma once
 
-// The pictures of the transport buttons, drawn here: one per button face and state.
+// The pictures of the transport buttons, drawn here once per face, state and size (UI thread).
 //   QPixmap p = TransportImages::draw(TransportImages::Face::Play, TransportImages::State::Over, 36);
 
 #include <QPixmap>
