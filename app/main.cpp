@@ -1,6 +1,7 @@
 #include "platform/runtime/app.h"
 #include "library/module_database.h"
 #include "platform/runtime/forms.h"
+#include "shell/first_show.h"
 #include "shell/form_login.h"
 #include "shell/main_form.h"
 
@@ -77,10 +78,14 @@ int main(int argc, char **argv)
     });
 
     auto *mainForm = new MainForm;
+    FirstShow::setDeferring(true);
     mainForm->show();
     mainForm->Form_Load();
     prewarm.join();
-    login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
+    // Command lines add to the play list: they wait until it is loaded.
+    FirstShow::whenDone([login, mainForm] {
+        login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
+    });
     endWithSession(app);
     // The start-up benchmark measures up to this point.
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))

@@ -9,6 +9,7 @@
 #include "platform/controls/image_control.h"
 #include "platform/runtime/msg_box.h"
 #include "shell/f_option.h"
+#include "shell/first_show.h"
 #include "shell/mod_tray.h"
 #include "shell/settings_facade.h"
 #include "shell/type_lists.h"
@@ -84,7 +85,11 @@ void MainForm::Form_Load()
     runLoadStep(12, [this] { Module1::LoadFormPosition(this); });
     runLoadStep(13, [this] { Module1::SetListViewRowStripes(ListView1, nullptr, false, 17); });
     runLoadStep(14, [this] { 加载TV列表(); });
-    runLoadStep(15, [this] { TreeView1_NodeClick(TreeView1->SelectedItem()); });
+    // The play list of the selected album may be long: on a real start it waits for the
+    // window's first paint, and shows what is selected then.
+    runLoadStep(15, [this] {
+        FirstShow::afterFirstPaint(this, [this] { TreeView1_NodeClick(TreeView1->SelectedItem()); });
+    });
     runLoadStep(16, [this] {
         QSystemTrayIcon *icon = modTray::AddTrayIcon(this, App::Title(), QString(), 1);
         connect(icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) { trayActivated(int(r)); });
