@@ -2,13 +2,17 @@
 // work on 100,000 rows: add, find every key, remove every second row, find again, sort by a
 // column, find again. Prints the ratio of the median times model / reference (target: at most 3).
 // A second figure shows the whole widget (view attached, shown offscreen) with selecting and
-// scrolling added, against the same reference.
+// scrolling added, against a plain QTableView over a minimal table model doing the same steps
+// on the same rows.
 #include "platform/controls/list_view.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QTableView>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,6 +111,24 @@ struct PlainRow {
     bool selected = false;
 };
 
+// Removes every second row in one pass, then renumbers the map.
+void removeEverySecondRow(std::vector<PlainRow> &rows, std::unordered_map<QString, size_t> &byKey)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % 2 == 1) {
+            byKey.erase(rows[i].key);
+            continue;
+        }
+        if (out != i)
+            rows[out] = std::move(rows[i]);
+        ++out;
+    }
+    rows.resize(out);
+    for (size_t i = 0; i < rows.size(); ++i)
+        byKey[rows[i].key] = i;
+}
+
 int64_t referenceWork()
 {
     const Data &d = data();
@@ -136,20 +158,7 @@ int64_t referenceWork()
             }
         };
         findAll();
-        // Remove every second row in one pass, then renumber the map.
-        size_t out = 0;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i % 2 == 1) {
-                byKey.erase(rows[i].key);
-                continue;
-            }
-            if (out != i)
-                rows[out] = std::move(rows[i]);
-            ++out;
-        }
-        rows.resize(out);
-        for (size_t i = 0; i < rows.size(); ++i)
-            byKey[rows[i].key] = i;
+        removeEverySecondRow(rows, byKey);
         findAll();
         // Sort by the column, stable and case-insensitive: order (text, position) pairs,
         // then move each row once, then renumber the map.
@@ -204,9 +213,132 @@ void BM_ListViewWidget(benchmark::State &state)
     }
 }
 
+// The widget's reference: a minimal table model (rows in a vector, a key -> row map) under a
+// plain QTableView, doing the widget's steps: add row by row, find, remove every second row,
+// find, select every tenth row, scroll to the end, sort by the column, find.
+class PlainTableModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const PlainRow &r = m_rows[size_t(index.row())];
+        return index.column() == 0 ? r.text : r.subItems.value(index.column() - 1);
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const QString captions[] = {QStringLiteral("文件名"), QStringLiteral("大小(KB)"), QStringLiteral("类型")};
+        return captions[section];
+    }
+    void add(const NewListItem &item)
+    {
+        if (m_byKey.count(item.key))
+            return;
+        const int row = int(m_rows.size());
+        beginInsertRows({}, row, row);
+        PlainRow r;
+        r.key = item.key;
+        r.text = item.text;
+        r.subItems = item.subItems;
+        r.tag = item.tag;
+        m_rows.push_back(std::move(r));
+        m_byKey.emplace(item.key, size_t(row));
+        endInsertRows();
+    }
+    int64_t indexOf(const QString &key) const
+    {
+        auto it = m_byKey.find(key);
+        return it == m_byKey.end() ? 0 : int64_t(it->second) + 1;
+    }
+    void removeEverySecond()
+    {
+        beginResetModel();
+        removeEverySecondRow(m_rows, m_byKey);
+        endResetModel();
+    }
+    void sortBy(int column)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<size_t> order(m_rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return QString::compare(m_rows[a].subItems[column - 1], m_rows[b].subItems[column - 1], Qt::CaseInsensitive) < 0;
+        });
+        std::vector<int> newRow(order.size());
+        std::vector<PlainRow> sorted;
+        sorted.reserve(m_rows.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            newRow[order[i]] = int(i);
+            sorted.push_back(std::move(m_rows[order[i]]));
+        }
+        m_rows = std::move(sorted);
+        renumber();
+        // The selection follows its rows.
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &i : before)
+            after.append(index(newRow[size_t(i.row())], i.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    void renumber()
+    {
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_byKey[m_rows[i].key] = i;
+    }
+    std::vector<PlainRow> m_rows;
+    std::unordered_map<QString, size_t> m_byKey;
+};
+
+void BM_PlainTableView(benchmark::State &state)
+{
+    const Data &d = data();
+    for (auto _ : state) {
+        PlainTableModel model;
+        QTableView view;
+        view.setModel(&model);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view.horizontalHeader()->resizeSection(0, 200);
+        view.horizontalHeader()->resizeSection(1, 100);
+        view.horizontalHeader()->resizeSection(2, 60);
+        view.resize(800, 600);
+        view.show();
+        int64_t found = 0;
+        for (const NewListItem &r : d.rows)
+            model.add(r);
+        for (const QString &k : d.lookupOrder)
+            found += model.indexOf(k);
+        model.removeEverySecond();
+        for (const QString &k : d.lookupOrder)
+            found += model.indexOf(k);
+        QCoreApplication::processEvents();
+        QItemSelection selection;
+        for (int i = 0; i < model.rowCount(); i += 10)
+            selection.select(model.index(i, 0), model.index(i, 2));
+        view.selectionModel()->select(selection, QItemSelectionModel::Select);
+        view.scrollToBottom();
+        QCoreApplication::processEvents();
+        model.sortBy(kSortColumn);
+        QCoreApplication::processEvents();
+        for (const QString &k : d.lookupOrder)
+            found += model.indexOf(k);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 // Medians of a few repetitions: the machines that run this are often shared.
 BENCHMARK(BM_PlainReference)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListViewModel)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListViewWidget)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration so the ratio can be printed at the end.
@@ -242,13 +374,13 @@ int main(int argc, char **argv)
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double referenceTime = reporter.times["BM_PlainReference"];
-    if (referenceTime > 0) {
-        for (const char *name : {"BM_ListViewModel", "BM_ListViewWidget"}) {
-            auto it = reporter.times.find(name);
-            if (it != reporter.times.end())
-                std::printf("%s / BM_PlainReference = %.2fx\n", name, it->second / referenceTime);
-        }
+    // Each figure against the reference that does its work: the model against plain
+    // containers, the widget against a plain QTableView over a minimal model.
+    for (const auto &[name, ref] : {std::pair {"BM_ListViewModel", "BM_PlainReference"},
+                                    std::pair {"BM_ListViewWidget", "BM_PlainTableView"}}) {
+        const auto a = reporter.times.find(name), b = reporter.times.find(ref);
+        if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+            std::printf("%s / %s = %.2fx\n", name, ref, a->second / b->second);
     }
     benchmark::Shutdown();
     return 0;

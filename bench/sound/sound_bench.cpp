@@ -1,5 +1,6 @@
-// Decoding a 60-second APE and Ogg through the sound layer, against `ffmpeg -f null` decoding the
-// same files in the same run. Each layer figure is printed as a ratio to that reference:
+// Decoding a 60-second APE and Ogg through the sound layer, against libavformat and libavcodec
+// decoding the same files in this process to interleaved 16-bit samples (the layer's output),
+// measured in the same run. Each layer figure is printed as a ratio to that reference:
 //   decode      the decoder alone, block by block
 //   decode_dsp  the decoder and the DSP chain of play_dsp on one thread, without output
 //   play        decoder, worker, ring and device callback into SDL's disk driver on /dev/null
@@ -22,6 +23,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
 
 #include <algorithm>
 #include <cmath>
@@ -72,12 +79,56 @@ std::shared_ptr<IDecoderStream> decoderFor(int kind)
     return std::make_shared<DecoderStream2>();
 }
 
-double ffmpegSeconds(int kind)
+// The reference: demux, decode and convert to interleaved s16 with FFmpeg's own calls, the
+// least any decoder over these libraries can do. Gives seconds, or a negative on failure.
+double libavSeconds(int kind)
 {
     QElapsedTimer t;
     t.start();
-    run("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", fileFor(kind), "-f", "null", "-"});
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const QByteArray path = QFile::encodeName(fileFor(kind));
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, path.constData(), nullptr, nullptr) < 0)
+        return -1;
+    double seconds = -1;
+    AVCodecContext *codec = nullptr;
+    SwrContext *swr = nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    std::vector<uint8_t> out;
+    const AVCodec *decoder = nullptr;
+    const int stream = avformat_find_stream_info(format, nullptr) < 0
+                           ? -1 : av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream >= 0 && (codec = avcodec_alloc_context3(decoder)) &&
+        avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(codec, decoder, nullptr) >= 0 &&
+        swr_alloc_set_opts2(&swr, &codec->ch_layout, AV_SAMPLE_FMT_S16, codec->sample_rate, &codec->ch_layout,
+                            codec->sample_fmt, codec->sample_rate, 0, nullptr) >= 0 &&
+        swr_init(swr) >= 0) {
+        auto drain = [&] {
+            while (avcodec_receive_frame(codec, frame) >= 0) {
+                out.resize(size_t(frame->nb_samples) * size_t(codec->ch_layout.nb_channels) * 2);
+                uint8_t *dst = out.data();
+                swr_convert(swr, &dst, frame->nb_samples, const_cast<const uint8_t **>(frame->extended_data),
+                            frame->nb_samples);
+                benchmark::DoNotOptimize(out.data());
+                av_frame_unref(frame);
+            }
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == stream && avcodec_send_packet(codec, packet) >= 0)
+                drain();
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(codec, nullptr);
+        drain();
+        seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&swr);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return seconds;
 }
 
 // The reference of this run: the best of three, measured once per file.
@@ -88,7 +139,7 @@ double reference(int kind)
     if (it == cache.end()) {
         double best = 1e9;
         for (int i = 0; i < 3; ++i)
-            best = std::min(best, ffmpegSeconds(kind));
+            best = std::min(best, libavSeconds(kind));
         it = cache.emplace(kind, best).first;
     }
     return it->second;
@@ -97,16 +148,22 @@ double reference(int kind)
 // Best against best: the machine's other work only ever adds time.
 void report(benchmark::State &state, int kind, double best)
 {
-    state.counters["ratio_to_ffmpeg"] = best / reference(kind);
-    state.counters["ffmpeg_s"] = reference(kind);
+    state.counters["ratio_to_libav"] = best / reference(kind);
+    state.counters["libav_s"] = reference(kind);
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
 
-void BM_FfmpegNull(benchmark::State &state)
+void BM_LibavDecode(benchmark::State &state)
 {
     const int kind = static_cast<int>(state.range(0));
-    for (auto _ : state)
-        state.SetIterationTime(ffmpegSeconds(kind));
+    for (auto _ : state) {
+        const double s = libavSeconds(kind);
+        if (s < 0) {
+            state.SkipWithError("libavcodec could not decode");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
 
@@ -228,7 +285,7 @@ void BM_LayerPlayDsp(benchmark::State &state)
     playThrough(state, true);
 }
 
-BENCHMARK(BM_FfmpegNull)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibavDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecodeDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlay)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
-// The reference: a Qt program that shows one window and ends once it is shown.
+// The reference: a Qt program that shows one window. With QUORBEL_EXIT_WHEN_SHOWN it ends
+// at the first turn of its event loop, as the player does; otherwise it stays until ended.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -12,10 +13,11 @@ int main(int argc, char **argv)
     window.setWindowTitle(QStringLiteral("Orvenda"));
     window.resize(800, 600);
     window.show();
-    QTimer::singleShot(0, &app, [] {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::quit();
-    });
+    if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
     return app.exec();
 }

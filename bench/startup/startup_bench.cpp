@@ -1,6 +1,12 @@
-// Time from process start to the shown main window (empty album), the player against a
-// minimal Qt program, measured alternately in the same run; prints the ratio of medians.
-#include <QCoreApplication>
+// Start-up time of the player against a minimal Qt window, measured alternately in one run:
+//  - under Xvfb with openbox, from exec to the X map event of the program's window, with an
+//    empty album and with an album of 100,000 entries selected (target: at most 2x);
+//  - offscreen, from exec to the first turn of the event loop.
+// Usage: startup_bench [rounds] [player executable]
+#include "bench/startup/x_map_watch.h"
+#include "library/module_database.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,7 +18,7 @@
 
 namespace {
 
-double runOnce(const QString &program, const QProcessEnvironment &env)
+double runUntilShown(const QString &program, const QProcessEnvironment &env)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -36,38 +42,109 @@ double runOnce(const QString &program, const QProcessEnvironment &env)
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+QProcessEnvironment folders(const QString &root, const QString &program)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *sub : {"home", "config", "data", "run"})
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    QDir().mkpath(program);
+    QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+    env.insert(QStringLiteral("QUORBEL_HOME"), program);
+    return env;
+}
+
+// The first album of the tree, the one selected at start-up, gets 100,000 network entries.
+bool fillFirstAlbum(const QString &program, int entries)
+{
+    ModuleDataBase::SetDbPath(program + QStringLiteral("/music.dat"));
+    ModuleDataBase::DbConnection conn;
+    if (!ModuleDataBase::OpenDatabase(conn))
+        return false;
+    const QString album = QStringLiteral("大专辑");
+    if (!ModuleDataBase::RewriteAlbumTable(conn, {album}))
+        return false;
+    auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
+    for (int i = 0; i < entries; ++i) {
+        ModuleDataBase::MediaRecord r;
+        r.专辑名 = album;
+        r.文件名 = QStringLiteral("Track %1.mp3").arg(i);
+        r.文件路径网址 = QStringLiteral("http://h/big/Track %1.mp3").arg(i);
+        r.文件大小 = QStringLiteral("3,456.789");
+        r.文件类型 = QStringLiteral("mp3");
+        if (ModuleDataBase::InsertMediaRecord(cursor, r) <= 0)
+            return false;
+    }
+    cursor.close();
+    ModuleDataBase::CloseDatabase(conn);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    const QString player = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUORBEL_EXE);
+    const QString minimal = QStringLiteral(MINIMAL_EXE);
     QTemporaryDir root;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"home", "config", "data", "run", "program"})
-        QDir().mkpath(root.filePath(QLatin1String(sub)));
-    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("QUORBEL_HOME"), root.filePath(QStringLiteral("program")));
+    QProcessEnvironment env = folders(root.path(), root.filePath(QStringLiteral("program")));
+    QProcessEnvironment bigEnv = folders(root.path(), root.filePath(QStringLiteral("program-big")));
     env.insert(QStringLiteral("QUORBEL_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    bigEnv.insert(QStringLiteral("QUORBEL_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+    QProcessEnvironment minimalEnv = env;
 
-    // The first start sets up the data folder; it is not measured.
-    if (runOnce(QStringLiteral(QUORBEL_EXE), env) < 0 || runOnce(QStringLiteral(MINIMAL_EXE), env) < 0)
+    // The first starts set up the data folders; they are not measured.
+    if (runUntilShown(player, env) < 0 || runUntilShown(player, bigEnv) < 0 || runUntilShown(minimal, env) < 0)
         return 1;
-    std::vector<double> player, minimal;
-    for (int i = 0; i < rounds; ++i) {
-        player.push_back(runOnce(QStringLiteral(QUORBEL_EXE), env));
-        minimal.push_back(runOnce(QStringLiteral(MINIMAL_EXE), env));
+    if (!fillFirstAlbum(root.filePath(QStringLiteral("program-big")), 100000)) {
+        std::fprintf(stderr, "could not fill the big album\n");
+        return 1;
     }
-    const double a = median(player), b = median(minimal);
-    std::printf("start-up to shown window (median of %d): player %.1f ms, minimal Qt program %.1f ms, ratio %.2fx (target <= 2x)\n",
+    runUntilShown(player, bigEnv);
+
+    StartupBench::XDisplay x;
+    auto xEnv = [&x](QProcessEnvironment e) {
+        e.remove(QStringLiteral("QUORBEL_EXIT_WHEN_SHOWN"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        e.insert(QStringLiteral("DISPLAY"), x.name());
+        return e.toStringList();
+    };
+    std::vector<double> xPlayer, xBig, xMinimal, player0, big0, minimal0;
+    for (int i = 0; i < rounds; ++i) {
+        if (!x.name().isEmpty()) {
+            xPlayer.push_back(x.timeToMap(player, xEnv(env)));
+            xBig.push_back(x.timeToMap(player, xEnv(bigEnv)));
+            xMinimal.push_back(x.timeToMap(minimal, xEnv(minimalEnv)));
+        }
+        player0.push_back(runUntilShown(player, env));
+        big0.push_back(runUntilShown(player, bigEnv));
+        minimal0.push_back(runUntilShown(minimal, minimalEnv));
+    }
+    if (x.name().isEmpty()) {
+        std::printf("start-up to the mapped window under Xvfb with openbox: not measured (%s)\n", qPrintable(x.error()));
+    } else if (std::count(xPlayer.begin(), xPlayer.end(), -1.0) + std::count(xBig.begin(), xBig.end(), -1.0) +
+                   std::count(xMinimal.begin(), xMinimal.end(), -1.0) > 0) {
+        std::printf("start-up to the mapped window under Xvfb with openbox: a window never mapped\n");
+    } else {
+        const double a = median(xPlayer), b = median(xMinimal), c = median(xBig);
+        std::printf("start-up to the mapped window, Xvfb with openbox (median of %d): player %.1f ms, minimal Qt window "
+                    "%.1f ms, ratio %.2fx (target <= 2x)\n",
+                    rounds, a, b, a / b);
+        std::printf("  with an album of 100,000 entries selected: player %.1f ms, ratio %.2fx\n", c, c / b);
+    }
+    const double a = median(player0), b = median(minimal0);
+    std::printf("start-up to the first event-loop turn, offscreen (median of %d): player %.1f ms, minimal Qt program "
+                "%.1f ms, ratio %.2fx\n",
                 rounds, a, b, a / b);
+    std::printf("  with an album of 100,000 entries selected: player %.1f ms, ratio %.2fx\n", median(big0), median(big0) / b);
     return 0;
 }

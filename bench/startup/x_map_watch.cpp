@@ -1,0 +1,252 @@
+#include "bench/startup/x_map_watch.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifdef QUORBEL_BENCH_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace StartupBench {
+
+namespace {
+
+std::vector<char *> cStrings(const std::vector<QByteArray> &strings)
+{
+    std::vector<char *> out;
+    for (const QByteArray &s : strings)
+        out.push_back(const_cast<char *>(s.constData()));
+    out.push_back(nullptr);
+    return out;
+}
+
+bool waitExit(pid_t pid, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD))
+            return true;
+        ::usleep(2000);
+    }
+    return false;
+}
+
+} // namespace
+
+pid_t spawn(const QString &program, const QStringList &args, const QStringList &env)
+{
+    std::vector<QByteArray> argStrings {program.toLocal8Bit()};
+    for (const QString &a : args)
+        argStrings.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envStrings;
+    for (const QString &e : env)
+        envStrings.push_back(e.toLocal8Bit());
+    std::vector<char *> argv = cStrings(argStrings), envp = cStrings(envStrings);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+void end(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, SIGTERM);
+    if (!waitExit(pid, 10000)) {
+        ::kill(pid, SIGKILL);
+        waitExit(pid, 10000);
+    }
+}
+
+#ifdef QUORBEL_BENCH_XCB
+
+struct XDisplay::Watch {
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t pidAtom = 0;
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : 0;
+        free(r);
+        return a;
+    }
+
+    bool hasWindowManager()
+    {
+        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool ok = r && xcb_get_property_value_length(r) == 4;
+        free(r);
+        return ok;
+    }
+
+    pid_t windowPid(xcb_window_t w)
+    {
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        pid_t pid = -1;
+        if (r && xcb_get_property_value_length(r) == 4)
+            pid = pid_t(*static_cast<uint32_t *>(xcb_get_property_value(r)));
+        free(r);
+        return pid;
+    }
+
+    bool mapped(xcb_window_t w)
+    {
+        xcb_get_window_attributes_reply_t *r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool m = r && r->map_state != XCB_MAP_STATE_UNMAPPED && !r->override_redirect;
+        free(r);
+        return m;
+    }
+};
+
+XDisplay::XDisplay()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || openbox.isEmpty()) {
+        m_error = QStringLiteral("Xvfb or openbox not installed");
+        return;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        m_error = QStringLiteral("no pipe");
+        return;
+    }
+    // Xvfb writes the display number it took to the descriptor we hand it.
+    m_server = spawn(xvfb, {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"), QStringLiteral("0"),
+                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+                     QProcessEnvironment::systemEnvironment().toStringList());
+    ::close(fds[1]);
+    QByteArray number;
+    pollfd p {fds[0], POLLIN, 0};
+    char buf[16];
+    while (::poll(&p, 1, 20000) > 0) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, int(n));
+        if (number.contains('\n'))
+            break;
+    }
+    ::close(fds[0]);
+    if (m_server < 0 || number.trimmed().isEmpty()) {
+        m_error = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    m_watch = std::make_unique<Watch>();
+    m_watch->c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(m_watch->c)) {
+        m_error = QStringLiteral("cannot connect to ") + display;
+        return;
+    }
+    m_watch->root = xcb_setup_roots_iterator(xcb_get_setup(m_watch->c)).data->root;
+    m_watch->pidAtom = m_watch->atom("_NET_WM_PID");
+
+    QStringList env = QProcessEnvironment::systemEnvironment().toStringList();
+    env.append(QStringLiteral("DISPLAY=") + display);
+    m_wm = spawn(openbox, {QStringLiteral("--sm-disable")}, env);
+    QElapsedTimer t;
+    t.start();
+    while (!m_watch->hasWindowManager() && t.elapsed() < 20000)
+        ::usleep(20000);
+    if (!m_watch->hasWindowManager()) {
+        m_error = QStringLiteral("openbox did not start");
+        return;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_watch->c, m_watch->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_watch->c);
+    m_name = display;
+}
+
+XDisplay::~XDisplay()
+{
+    if (m_watch && m_watch->c)
+        xcb_disconnect(m_watch->c);
+    end(m_wm);
+    end(m_server);
+}
+
+double XDisplay::timeToMap(const QString &program, const QStringList &env)
+{
+    if (m_name.isEmpty())
+        return -1;
+    Watch &w = *m_watch;
+    // Events of an earlier run must not count for this one.
+    while (xcb_generic_event_t *e = xcb_poll_for_event(w.c))
+        free(e);
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = spawn(program, {}, env);
+    if (pid < 0)
+        return -1;
+    double ms = -1;
+    auto ours = [&](xcb_window_t win) { return w.windowPid(win) == pid; };
+    pollfd p {xcb_get_file_descriptor(w.c), POLLIN, 0};
+    while (ms < 0 && t.elapsed() < 60000) {
+        xcb_generic_event_t *e = xcb_poll_for_event(w.c);
+        if (!e) {
+            if (xcb_connection_has_error(w.c))
+                break;
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        switch (e->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            // A new top-level window: follow it, and catch a map that came before we did.
+            const auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(w.c, c->window, XCB_CW_EVENT_MASK, &mask);
+            if (w.mapped(c->window) && ours(c->window))
+                ms = double(t.nsecsElapsed()) / 1e6;
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+            if (!m->override_redirect && ours(m->window))
+                ms = double(t.nsecsElapsed()) / 1e6;
+            break;
+        }
+        default:
+            break;
+        }
+        free(e);
+    }
+    // Killed, not asked to end: a player that ends cleanly empties its first album, the one
+    // the next start shows.
+    ::kill(pid, SIGKILL);
+    waitExit(pid, 10000);
+    return ms;
+}
+
+#else
+
+struct XDisplay::Watch {};
+
+XDisplay::XDisplay() : m_error(QStringLiteral("built without xcb")) {}
+XDisplay::~XDisplay() = default;
+double XDisplay::timeToMap(const QString &, const QStringList &) { return -1; }
+
+#endif
+
+} // namespace StartupBench

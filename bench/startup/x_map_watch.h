@@ -1,0 +1,40 @@
+#pragma once
+// Start-up under a real X server: a private Xvfb display with openbox as window manager, and
+// the time from starting a program to the X map event of its first managed window.
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <sys/types.h>
+
+namespace StartupBench {
+
+// Starts a program with the given environment; gives its pid, or -1.
+pid_t spawn(const QString &program, const QStringList &args, const QStringList &env);
+// Ends a program: SIGTERM, then SIGKILL when it does not end within a few seconds.
+void end(pid_t pid);
+
+class XDisplay {
+public:
+    // Starts Xvfb and openbox; empty name() and a reason in error() when either is missing.
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+
+    QString name() const { return m_name; }
+    QString error() const { return m_error; }
+    // Milliseconds from exec to the map event of a window whose _NET_WM_PID is the program's;
+    // negative when it never maps within a minute. The program is killed afterwards.
+    double timeToMap(const QString &program, const QStringList &env);
+
+private:
+    struct Watch;
+    QString m_name;
+    QString m_error;
+    pid_t m_server = -1;
+    pid_t m_wm = -1;
+    std::unique_ptr<Watch> m_watch;
+};
+
+} // namespace StartupBench
