@@ -1,5 +1,4 @@
 #include "platform/runtime/app.h"
-#include "library/module_database.h"
 #include "platform/runtime/forms.h"
 #include "shell/first_show.h"
 #include "shell/form_login.h"
@@ -13,7 +12,6 @@
 #include <clocale>
 #include <cstdio>
 #include <csignal>
-#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -71,22 +69,21 @@ int main(int argc, char **argv)
         return sent ? 0 : 1;
     }
     Forms::Load(login);
-    // The database key takes a while to derive: start on it while the window is built.
-    const QString dbPath = App::Path() + QStringLiteral("/music.dat");
-    std::thread prewarm([dbPath, password = ModuleDataBase::DbPassword()] {
-        ModuleDataBase::PrewarmConnection(dbPath, password);
-    });
 
     auto *mainForm = new MainForm;
+    // Before the load: a SIGTERM while a start-up message is open still saves.
+    endWithSession(app);
     FirstShow::setDeferring(true);
     mainForm->show();
     mainForm->Form_Load();
-    prewarm.join();
+    if (mainForm->shutdownDone()) {
+        delete mainForm;
+        return 0;
+    }
     // Command lines add to the play list: they wait until it is loaded.
     FirstShow::whenDone([login, mainForm] {
         login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
     });
-    endWithSession(app);
     // The start-up benchmark measures up to this point.
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))
         QTimer::singleShot(0, &app, [] {

@@ -64,6 +64,12 @@ void MainForm::setDatabasePath()
 {
     m_databasePath = App::Path() + QStringLiteral("/music.dat");
     ModuleDataBase::SetDbPath(m_databasePath);
+    // What a crash, a new machine or another program left is sorted out before the tree is
+    // read, and told once here rather than by every operation that would fail on it.
+    const ModuleDataBase::StartupReport report = ModuleDataBase::PrepareDatabase(m_databasePath);
+    if (!report.message.isEmpty())
+        MsgBox(report.message, report.state == ModuleDataBase::StartupReport::State::Replaced ? Vb::vbExclamation
+                                                                                              : Vb::vbCritical);
 }
 
 void MainForm::compactDatabaseAtExit()
@@ -156,8 +162,13 @@ void MainForm::menu删除专集_Click()
     }
     const QString name = selected.Text();
     const int index = selected.Index();
+    // The first album is the one emptied at every exit. Were its node removed, the next
+    // album would take that role and lose its entries at exit without the user choosing it;
+    // so a new empty album of the same name takes its place.
+    const bool keepNode = index == 1;
     QStringList remaining = albumNames(TreeView1);
-    remaining.removeAt(index - 1);
+    if (!keepNode)
+        remaining.removeAt(index - 1);
     bool deleted = false;
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
@@ -169,6 +180,10 @@ void MainForm::menu删除专集_Click()
     // A node whose records are still there stays: the exit would hide them otherwise.
     if (!deleted)
         return;
+    if (keepNode) {
+        TreeView1_NodeClick(selected);
+        return;
+    }
     TreeView1->Nodes().Remove(selected);
     const Node next = TreeView1->Nodes().Item(std::min(index, TreeView1->Nodes().Count()));
     TreeView1->setSelectedItem(next);

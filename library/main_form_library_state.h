@@ -38,6 +38,8 @@ QString displayNameOf(const QString &path);
 // Disk entries only: true when the file is gone but its folder is there and can be listed,
 // so the absence is real and not an unmounted disk or an unreachable share.
 bool fileSurelyGone(const QString &path);
+// Nothing at all stands under the name, not even a link to something gone.
+bool nameIsFree(const QString &path);
 // A folder that is there, can be listed and holds something.
 bool folderCanTell(const QString &folder);
 // The type name of an existing file (CFileInfo's), asked once per extension and run.

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -85,10 +86,18 @@ bool folderCanTell(const QString &folder)
     return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+bool nameIsFree(const QString &path)
+{
+    // lstat, not stat: a link whose target is gone (an unmounted disk, a removed folder
+    // it pointed into) still stands under the name, and its entry is not lost with it.
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
 bool fileSurelyGone(const QString &path)
 {
     // Windows paths from old lists name nothing here; they are never judged gone.
-    if (!path.startsWith(QLatin1Char('/')) || QFileInfo::exists(path))
+    if (!path.startsWith(QLatin1Char('/')) || !nameIsFree(path))
         return false;
     return folderCanTell(QFileInfo(path).absolutePath());
 }
@@ -134,10 +143,10 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
                 row.subItems = {readsAsNumber(size) ? size : QString(), type};
                 row.smallIcon = kNetworkIconKey;
             } else if (!isRegularFile(path)) {
-                // Something else stands under the name (a pipe, a folder): the row stays in
-                // sight with its record, so the list and the file count agree; playing passes
-                // over it.
-                if (path.startsWith(QLatin1Char('/')) && QFileInfo::exists(path)) {
+                // Something else stands under the name (a pipe, a folder, a link to nothing):
+                // the row stays in sight with its record, so the list and the file count
+                // agree; playing passes over it.
+                if (path.startsWith(QLatin1Char('/')) && !nameIsFree(path)) {
                     row.subItems = {size, type};
                     rows.push_back(std::move(row));
                     return true;

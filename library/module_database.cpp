@@ -1,11 +1,13 @@
 #include "library/module_database.h"
 
+#include "library/module_database_files.h"
 #include "library/module_database_schema.h"
 #include "platform/database/file_sync.h"
 #include "platform/database/sql_statement.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/msg_box.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -17,10 +19,13 @@
 
 namespace ModuleDataBase {
 
+using namespace Files;
+
 namespace {
 
-const QString kCopySuffix = QStringLiteral("DDD");
-const QString kJournalSuffix = QStringLiteral("-journal");
+// While the file is found locked, later opens give up quickly: each would otherwise wait
+// the whole busy time-out and freeze the window.
+constexpr int kLockedRetryMs = 200;
 
 struct FileIdentity {
     dev_t dev = 0;
@@ -36,7 +41,7 @@ std::optional<FileIdentity> identityOf(const QString &path)
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
-// The one connection that operations lease, so that only the first pays the key derivation.
+// The one connection that operations lease, so that only the first pays for opening.
 // It is bound to the file it opened: another path, another password or another file at the
 // path (compaction replaced it) opens a new one.
 struct SharedConnection {
@@ -73,20 +78,35 @@ PathState &pathState()
     return s;
 }
 
-std::shared_ptr<Sql::Connection> openConnection(const QString &path, const QString &password, QString *error)
+// What the user has been told about opening the database, and whether it was locked.
+struct OpenState {
+    QMutex mutex;
+    QString toldFailure;
+    bool locked = false;
+};
+
+OpenState &openState()
 {
-    auto connection = std::make_shared<Sql::Connection>();
-    if (!connection->open(path, password) || !registerFunctions(*connection)) {
-        *error = connection->lastError();
-        return nullptr;
-    }
-    return connection;
+    static OpenState s;
+    return s;
+}
+
+int openBusyTimeout()
+{
+    OpenState &o = openState();
+    QMutexLocker lock(&o.mutex);
+    return o.locked ? kLockedRetryMs : Sql::kDefaultBusyTimeoutMs;
+}
+
+std::shared_ptr<Sql::Connection> openConnection(const QString &path, const QString &password, OpenFailure *failed)
+{
+    return openKeyed(path, password, failed, openBusyTimeout());
 }
 
 // Hands out the shared connection when it is idle or already leased on this thread;
 // otherwise a private one.
 std::shared_ptr<Sql::Connection> leaseConnection(const QString &path, const QString &password,
-                                                 const FileIdentity &identity, QString *error)
+                                                 const FileIdentity &identity, OpenFailure *failed)
 {
     SharedConnection &s = shared();
     QMutexLocker lock(&s.mutex);
@@ -97,9 +117,9 @@ std::shared_ptr<Sql::Connection> leaseConnection(const QString &path, const QStr
         return s.connection;
     }
     if (s.inUse())
-        return openConnection(path, password, error);
+        return openConnection(path, password, failed);
     s.drop();
-    auto connection = openConnection(path, password, error);
+    auto connection = openConnection(path, password, failed);
     if (connection) {
         s.connection = connection;
         s.path = path;
@@ -114,29 +134,6 @@ void showError(bool show, const QString &text)
 {
     if (show)
         MsgBox(text, Vb::vbCritical);
-}
-
-bool fileExists(const QString &path)
-{
-    return QFileInfo::exists(path);
-}
-
-// The engine treats a journal as one to roll back when its first byte is not zero.
-bool isLiveJournal(const QString &journal)
-{
-    QFile f(journal);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    char first = 0;
-    return f.read(&first, 1) == 1 && first != 0;
-}
-
-// Both tables present: enough to trust a copy as the database.
-bool holdsBothTables(Sql::Connection &connection)
-{
-    Sql::Statement s(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?1, ?2)");
-    s.bind(1, QStringLiteral("专辑表")).bind(2, QStringLiteral("多媒体表"));
-    return s.next() && s.int64(0) == 2;
 }
 
 qint64 rowCount(Sql::Connection &connection, const char *sql)
@@ -163,21 +160,22 @@ QString compactInto(const QString &path, const QString &copy, const QString &pas
     SharedConnection &s = shared();
     QMutexLocker lock(&s.mutex);
     // An operation still open would go on writing into the replaced file.
-    if (s.inUse() && s.path == path)
+    if (s.inUse())
         return QStringLiteral("数据库正在使用");
     s.drop();
 
     QString error;
     {
-        Sql::Connection source;
+        OpenFailure failed;
+        const auto source = openConnection(path, password, &failed);
         Sql::Connection check;
-        if (!source.open(path, password)) {
-            error = source.lastError();
-        } else if (!source.exportTo(copy, password)) {
-            error = source.lastError();
-        } else if (!check.open(copy, password)) {
+        if (!source) {
+            error = failed.error;
+        } else if (!source->exportTo(copy, FileKey(password))) {
+            error = source->lastError();
+        } else if (!check.open(copy, FileKey(password))) {
             error = check.lastError();
-        } else if (!sameContent(source, check)) {
+        } else if (!sameContent(*source, check)) {
             error = QStringLiteral("the copy is incomplete");
         }
     }
@@ -194,7 +192,7 @@ QString compactInto(const QString &path, const QString &copy, const QString &pas
 void seedFolder(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/music.dat");
-    if (fileExists(path) || fileExists(path + kCopySuffix))
+    if (Files::exists(path) || Files::exists(path + kCopySuffix))
         return;
     CreateEmptyDatabase(path, DbPasswordFor(folder));
 }
@@ -205,6 +203,123 @@ const bool kSeederRegistered = [] {
 }();
 
 } // namespace
+
+namespace Files {
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
+QString resolved(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString target = info.canonicalFilePath();
+    // A link to nothing yet: its target is where the file belongs.
+    return target.isEmpty() ? info.symLinkTarget() : target;
+}
+
+bool isLiveJournal(const QString &journal)
+{
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    char first = 0;
+    return f.read(&first, 1) == 1 && first != 0;
+}
+
+bool holdsBothTables(Sql::Connection &connection)
+{
+    Sql::Statement s(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?1, ?2)");
+    s.bind(1, QStringLiteral("专辑表")).bind(2, QStringLiteral("多媒体表"));
+    return s.next() && s.int64(0) == 2;
+}
+
+std::shared_ptr<Sql::Connection> openKeyed(const QString &path, const QString &password, OpenFailure *failed,
+                                           int busyTimeoutMs)
+{
+    auto connection = std::make_shared<Sql::Connection>();
+    if (!connection->open(path, FileKey(password), Sql::OpenMode::Existing, busyTimeoutMs)) {
+        *failed = {connection->lastError(), connection->lastFailure()};
+        if (failed->kind != Sql::Failure::NotADb)
+            return nullptr;
+        // A file written before the raw key: its key is the password itself, stretched by
+        // the engine. It is rekeyed in place, so this costs one start only.
+        auto legacy = std::make_shared<Sql::Connection>();
+        if (!legacy->open(path, password, Sql::OpenMode::Existing, busyTimeoutMs))
+            return nullptr;
+        // A failed rekey (a read-only file) leaves it readable the old way; compaction
+        // writes its copy with the new key in any case.
+        legacy->rekey(FileKey(password));
+        connection = legacy;
+    }
+    if (!registerFunctions(*connection)) {
+        *failed = {connection->lastError(), connection->lastFailure()};
+        return nullptr;
+    }
+    *failed = {};
+    return connection;
+}
+
+bool makeEmptyDatabase(const QString &temp, const QString &password)
+{
+    QFile::remove(temp);
+    QFile::remove(temp + kJournalSuffix);
+    bool ok = false;
+    {
+        Sql::Connection c;
+        ok = c.open(temp, FileKey(password), Sql::OpenMode::Create) && createSchema(c);
+    }
+    ok = ok && Sql::syncFile(temp);
+    if (ok)
+        ::chmod(QFile::encodeName(temp).constData(), 0600);
+    else
+        QFile::remove(temp);
+    return ok;
+}
+
+void adoptSharedConnection(const QString &path, const QString &password, std::shared_ptr<Sql::Connection> connection)
+{
+    const auto identity = identityOf(path);
+    SharedConnection &s = shared();
+    QMutexLocker lock(&s.mutex);
+    if (!identity || s.inUse())
+        return;
+    s.connection = std::move(connection);
+    s.path = path;
+    s.password = password;
+    s.identity = *identity;
+    s.owner = nullptr;
+}
+
+void noteOpenFailure(const QString &message, Sql::Failure kind)
+{
+    OpenState &o = openState();
+    QMutexLocker lock(&o.mutex);
+    o.toldFailure = message;
+    o.locked = kind == Sql::Failure::Busy;
+}
+
+void noteOpenSuccess()
+{
+    OpenState &o = openState();
+    QMutexLocker lock(&o.mutex);
+    o.toldFailure.clear();
+    o.locked = false;
+}
+
+} // namespace Files
+
+QString FileKey(const QString &password)
+{
+    // One hash, with a label of its own so the key is never the plain hash of the password.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView("Orvenda music.dat key\n"));
+    hash.addData(password.toUtf8());
+    return Sql::rawKeyText(hash.result());
+}
 
 QString DbPath()
 {
@@ -224,6 +339,8 @@ void SetDbPath(const QString &path)
         QMutexLocker lock(&s.mutex);
         s.path = path;
     }
+    // Another file, another story: what was told about the old one does not hold.
+    ForgetFailures();
     if (!path.isEmpty())
         RestoreInterruptedCompaction(path);
 }
@@ -234,7 +351,7 @@ QString DbPasswordFor(const QString &programFolder)
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     const QString config = programFolder + QStringLiteral("/database.ini");
-    if (fileExists(config)) {
+    if (Files::exists(config)) {
         QSettings settings(config, QSettings::IniFormat);
         const QString configured = settings.value(QStringLiteral("Database/DbPassword")).toString();
         if (!configured.isEmpty())
@@ -274,24 +391,36 @@ bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &pas
 {
     const QString path = pathArg.isEmpty() ? DbPath() : pathArg;
     const QString password = passwordArg.isEmpty() ? DbPassword() : passwordArg;
-    if (!fileExists(path))
+    if (!Files::exists(path))
         RestoreInterruptedCompaction(path, password);
-    const auto identity = identityOf(path);
-    if (!identity) {
-        MsgBox(QStringLiteral("找不到数据库文件!"), Vb::vbCritical);
-        return false;
-    }
     CloseDatabase(conn);
-    QString error;
-    conn.m_connection = leaseConnection(path, password, *identity, &error);
-    if (conn.isOpen())
-        return true;
-    conn.m_connection.reset();
-    conn.m_closed.setLastError(error);
-    if (error.isEmpty())
-        MsgBox(QStringLiteral("连接数据库失败！"), Vb::vbCritical);
-    else
-        MsgBox(QStringLiteral("连接数据库出错：") + error, Vb::vbCritical);
+    QString message;
+    OpenFailure failed;
+    if (const auto identity = identityOf(path)) {
+        conn.m_connection = leaseConnection(path, password, *identity, &failed);
+        if (conn.isOpen()) {
+            // Failures before this operation say nothing about the file now.
+            conn.m_connection->clearFailure();
+            noteOpenSuccess();
+            return true;
+        }
+        conn.m_connection.reset();
+        conn.m_closed.setLastError(failed.error);
+        message = failed.error.isEmpty() ? QStringLiteral("连接数据库失败！") : QStringLiteral("连接数据库出错：") + failed.error;
+    } else {
+        message = QStringLiteral("找不到数据库文件!");
+    }
+    // One failure is told once: a locked or missing file fails every operation alike, and a
+    // box for each would bury the window. Any successful open lets it be told again.
+    bool told = false;
+    {
+        OpenState &o = openState();
+        QMutexLocker lock(&o.mutex);
+        told = o.toldFailure == message;
+    }
+    noteOpenFailure(message, failed.kind);
+    if (!told)
+        MsgBox(message, Vb::vbCritical);
     return false;
 }
 
@@ -301,25 +430,31 @@ void CloseDatabase(DbConnection &conn)
     conn.m_connection.reset();
 }
 
-void PrewarmConnection(const QString &path, const QString &password)
+bool DatabaseLocked()
 {
-    const auto identity = identityOf(path);
-    if (!identity)
-        return;
+    {
+        OpenState &o = openState();
+        QMutexLocker lock(&o.mutex);
+        if (o.locked)
+            return true;
+    }
     SharedConnection &s = shared();
-    // The first operation waits on the shared connection's lock while this runs, then
-    // finds the connection ready; a failure leaves it to open (and report) as usual.
+    QMutexLocker lock(&s.mutex);
+    return s.connection && s.connection->lastFailure() == Sql::Failure::Busy;
+}
+
+void ForgetFailures()
+{
+    {
+        OpenState &o = openState();
+        QMutexLocker lock(&o.mutex);
+        o.locked = false;
+        o.toldFailure.clear();
+    }
+    SharedConnection &s = shared();
     QMutexLocker lock(&s.mutex);
     if (s.connection)
-        return; // an operation came first: never pay for a second connection
-    QString error;
-    if (auto connection = openConnection(path, password, &error)) {
-        s.connection = connection;
-        s.path = path;
-        s.password = password;
-        s.identity = *identity;
-        s.owner = nullptr;
-    }
+        s.connection->clearFailure();
 }
 
 void ReleaseSharedConnection()
@@ -332,37 +467,30 @@ void ReleaseSharedConnection()
 
 bool CreateEmptyDatabase(const QString &path, const QString &password)
 {
-    if (fileExists(path))
+    if (Files::exists(path))
         return false;
     // Built beside the target and linked into place, so a half-made file never carries the name.
-    const QString temp = path + QStringLiteral(".new");
-    QFile::remove(temp);
-    QFile::remove(temp + kJournalSuffix);
-    bool ok = false;
-    {
-        Sql::Connection c;
-        ok = c.open(temp, password, Sql::OpenMode::Create) && createSchema(c);
-    }
-    ok = ok && Sql::syncFile(temp);
-    if (ok) {
-        ::chmod(QFile::encodeName(temp).constData(), 0600);
-        ok = ::link(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
-    }
+    const QString temp = path + kNewSuffix;
+    if (!makeEmptyDatabase(temp, password))
+        return false;
+    const bool ok = ::link(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
     QFile::remove(temp);
     return ok;
 }
 
-bool RestoreInterruptedCompaction(const QString &path, const QString &passwordArg)
+bool RestoreInterruptedCompaction(const QString &pathArg, const QString &passwordArg)
 {
+    const QString path = resolved(pathArg);
     const QString copy = path + kCopySuffix;
-    if (fileExists(path) || !fileExists(copy))
+    if (Files::exists(path) || !Files::exists(copy))
         return false;
     const QString password = passwordArg.isEmpty() ? DbPassword() : passwordArg;
     {
         // Opening rolls back a hot journal the copy may have; a copy without both tables
         // (an export cut short) is left alone for the user.
-        Sql::Connection c;
-        if (!c.open(copy, password) || !holdsBothTables(c))
+        OpenFailure failed;
+        const auto c = openKeyed(copy, password, &failed);
+        if (!c || !holdsBothTables(*c))
             return false;
     }
     if (isLiveJournal(copy + kJournalSuffix))
@@ -372,13 +500,15 @@ bool RestoreInterruptedCompaction(const QString &path, const QString &passwordAr
 
 bool CompactDatabase(const QString &pathArg, bool showMessages, const QString &passwordArg)
 {
-    const QString path = pathArg.isEmpty() ? DbPath() : pathArg;
+    // The copy is made in the folder of the file itself and renamed over it: a music.dat that
+    // links to another disk stays a link, and the rename never crosses disks.
+    const QString path = resolved(pathArg.isEmpty() ? DbPath() : pathArg);
     const QString password = passwordArg.isEmpty() ? DbPassword() : passwordArg;
     const QString copy = path + kCopySuffix;
     const QString failed = QStringLiteral("压缩数据库出错：");
 
     // A copy beside a missing database is the database: bring it back, never delete it.
-    if (!fileExists(path))
+    if (!Files::exists(path))
         RestoreInterruptedCompaction(path, password);
     const auto identity = identityOf(path);
     if (!identity) {
@@ -387,7 +517,7 @@ bool CompactDatabase(const QString &pathArg, bool showMessages, const QString &p
     }
     QFile::remove(copy);
     QFile::remove(copy + kJournalSuffix);
-    if (fileExists(copy) || fileExists(copy + kJournalSuffix)) {
+    if (Files::exists(copy) || Files::exists(copy + kJournalSuffix)) {
         showError(showMessages, QStringLiteral("无法压缩数据库！"));
         return false;
     }

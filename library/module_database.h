@@ -6,13 +6,20 @@
 //   DbPath()            the file's full path: what SetDbPath() set, else App::Path() + "/music.dat".
 //   SetDbPath(path)     set once at start-up; it also brings back a database left as
 //                       "music.datDDD" by an interrupted compaction (RestoreInterruptedCompaction).
-//   DbPassword()        the key of the file, a configuration value of the program (not a user
-//                       setting): $QUORBEL_DB_PASSWORD, else key "DbPassword" of section
+//   PrepareDatabase(path, password)
+//                       the start-up check, before the first operation: a missing or empty file
+//                       is made anew, a damaged one is renamed aside and replaced by an empty
+//                       one, a locked one is left alone; the report says what to tell the user.
+//   DbPassword()        the password of the file, a configuration value of the program (not a
+//                       user setting): $QUORBEL_DB_PASSWORD, else key "DbPassword" of section
 //                       [Database] in "database.ini" in the program data folder, else the
-//                       default. It only ever reaches sqlite3_key; never log or show it.
+//                       default. FileKey() turns it into the file's raw key; neither is ever
+//                       logged or shown. Files keyed with the password itself (earlier
+//                       versions) are opened that way once and rekeyed in place.
 //   The file is never created by the operations below. A newly set-up program data folder is
 //   seeded with an empty encrypted database holding both tables (App::addSeeder, registered
 //   when this module is linked; CreateEmptyDatabase does the work).
+//   Where music.dat is a symbolic link, compaction and recovery work on the link's target.
 //
 // One operation
 //   ModuleDataBase::DbConnection conn;
@@ -23,7 +30,9 @@
 //   ModuleDataBase::CloseDatabase(conn);              // the destructor closes as well
 //   OpenDatabase shows its own messages ("找不到数据库文件!", "连接数据库失败！",
 //   "连接数据库出错：" + description) through MsgBox and gives false; the operation then runs
-//   none of its statements (they all give false / empty on a closed connection). Behind the
+//   none of its statements (they all give false / empty on a closed connection). A failure
+//   is told once until an open succeeds again; DatabaseLocked() says whether the file was
+//   found locked by another program (then later opens give up quickly). Behind the
 //   open-per-operation contract one process-wide connection is leased, so only the first
 //   operation pays the key derivation; an operation opened while another one on the same
 //   thread is still open (events let through) shares that connection.
@@ -78,6 +87,26 @@ void SetDbPath(const QString &path);
 QString DbPassword();
 // The password configured for a given program data folder.
 QString DbPasswordFor(const QString &programFolder);
+// The key the file is encrypted with: a raw 256-bit key made from the password by one hash.
+// The password is a program value stored beside the file, not a secret a person picks, so
+// the engine's key stretching (64,000 rounds at every open) protected nothing and slowed
+// every start.
+QString FileKey(const QString &password);
+
+// What the start-up check found and did.
+struct StartupReport {
+    enum class State {
+        Ready,     // the file opened as it was
+        Created,   // there was none, or an empty one: a new empty database stands there now
+        Replaced,  // it was damaged: kept under another name, a new empty database in its place
+        Locked,    // another program holds it locked; nothing was changed
+        Unusable,  // it cannot be reached, created or replaced; nothing was changed
+    };
+    State state = State::Ready;
+    QString keptAs;  // Replaced: where the damaged file is now
+    QString message; // what to tell the user, once; empty when there is nothing to tell
+};
+StartupReport PrepareDatabase(const QString &path, const QString &password = QString());
 
 // The connection of one operation.
 class DbConnection {
@@ -112,9 +141,10 @@ bool RestoreInterruptedCompaction(const QString &path, const QString &password =
 bool CreateEmptyDatabase(const QString &path, const QString &password);
 // Closes the idle shared connection (tests, before the file is replaced by other means).
 void ReleaseSharedConnection();
-// Opens the shared connection ahead of the first operation (the key derivation is slow);
-// safe to run on another thread at start-up. Does nothing when the file is not there.
-void PrewarmConnection(const QString &path, const QString &password);
+// Whether opening or a statement last failed because another program holds the file locked.
+bool DatabaseLocked();
+// Forgets earlier failures: what was told to the user and the lock seen.
+void ForgetFailures();
 
 // One record of 多媒体表.
 struct MediaRecord {

@@ -51,6 +51,7 @@ public:
     // Runs the shutdown: from the exit timer, or at the end of the desktop session
     // (sessionEnd: no compaction).
     void shutdown(bool sessionEnd);
+    bool shutdownDone() const { return m_shutdownDone; }
     // The steps the shutdown ran, in order (read by tests).
     QStringList exitSteps;
     // The description of every failed load step, in order (read by tests).

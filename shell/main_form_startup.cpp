@@ -2,6 +2,7 @@
 #include "shell/main_form.h"
 
 #include "core/module1.h"
+#include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/controls/tree_view.h"
 #include "platform/runtime/app.h"
@@ -31,6 +32,9 @@ struct StepFailure : std::runtime_error {
 
 void MainForm::runLoadStep(int step, const std::function<void()> &body)
 {
+    // A SIGTERM answered while a start-up message was open has already shut the window down.
+    if (m_shutdownDone)
+        return;
     try {
         if (loadStepHook)
             loadStepHook(step);
@@ -96,6 +100,8 @@ void MainForm::Form_Load()
         icon->setContextMenu(menu播放控制);
     });
     runLoadStep(17, [this] { modTray::ShowTrayBalloon(this, App::Title(), QStringLiteral("Brenmoor软件"), 1); });
+    if (m_shutdownDone)
+        return;
     if (!loadFailures.isEmpty())
         MsgBox(QStringLiteral("打开软件出错！请打开菜单“帮助”->“使用说明”，认真阅读！") + QStringLiteral("\r\n") +
                loadFailures.last());
@@ -144,7 +150,15 @@ void MainForm::shutdown(bool sessionEnd)
     });
     recordExitStep(QStringLiteral("tray"), [] { modTray::RemoveTrayIcon(); });
     recordExitStep(QStringLiteral("downloads"), [this] { menu停止下载所有文件_Click(); });
-    recordExitStep(QStringLiteral("albums"), [this] { 保存TV列表(); });
+    // Another program holding the database locked makes each database step wait out the
+    // engine's time-out; the first step that meets the lock ends the database work.
+    const auto unlessLocked = [](const std::function<void()> &body) {
+        return [body] {
+            if (!ModuleDataBase::DatabaseLocked())
+                body();
+        };
+    };
+    recordExitStep(QStringLiteral("albums"), unlessLocked([this] { 保存TV列表(); }));
     recordExitStep(QStringLiteral("unmute"), [this] {
         if (Image6->Tag == QLatin1String("mute"))
             Image6_Click();
@@ -155,10 +169,18 @@ void MainForm::shutdown(bool sessionEnd)
     });
     recordExitStep(QStringLiteral("windows"), [this] { 卸载所有窗口(); });
     recordExitStep(QStringLiteral("placement"), [this] { Module1::SaveFormPosition(this); });
-    recordExitStep(QStringLiteral("scratch"), [this] { 清空第一个专辑(); });
+    recordExitStep(QStringLiteral("scratch"), unlessLocked([this] { 清空第一个专辑(); }));
     // At the end of the desktop session there is no time for a compaction.
     if (!sessionEnd)
-        recordExitStep(QStringLiteral("compact"), [this] { compactDatabaseAtExit(); });
+        recordExitStep(QStringLiteral("compact"), unlessLocked([this] { compactDatabaseAtExit(); }));
+    if (ModuleDataBase::DatabaseLocked()) {
+        // Said once; at the end of the session no box may hold up the logout.
+        const QString text = QStringLiteral("数据库文件正被其他程序锁定，退出时未能保存专辑列表、清空第一个专辑和压缩数据库。");
+        if (sessionEnd)
+            qWarning("%s", qPrintable(text));
+        else
+            MsgBox(text, Vb::vbExclamation);
+    }
     // The window itself is destroyed by whoever created it, after the event loop ends.
     // exit(), not quit(): quit() would ask the windows to close once more.
     recordExitStep(QStringLiteral("end"), [] { QCoreApplication::exit(0); });

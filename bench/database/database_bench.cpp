@@ -2,9 +2,12 @@
 //  - adding 10,000 records to an album of 50,000 through the insert cursor against the same
 //    inserts in one raw transaction (target: at most 2x);
 //  - loading an album of 100,000 records through SelectAlbumEntries plus one stat per file
-//    against one raw SELECT plus one stat per file (target: at most 2x).
+//    against one raw SELECT plus one stat per file (target: at most 2x);
+//  - opening the file with its raw key, as every start does, against opening a file keyed
+//    the way earlier versions did (the engine stretching the password at every open).
 #include "bench/support/raw_reference.h"
 #include "library/module_database.h"
+#include "platform/database/sql_connection.h"
 #include "platform/runtime/msg_box.h"
 
 #include <benchmark/benchmark.h>
@@ -30,6 +33,8 @@ struct World {
     QTemporaryDir dir;
     QString db;
     QStringList files; // existing files of the loaded album
+    QString small;     // an empty database with the raw key
+    QString oldSmall;  // an empty database keyed with the password itself
     qint64 baselineId = 0;
 };
 
@@ -66,6 +71,13 @@ void setUp()
     }
     cursor.close();
     world->baselineId = BenchSupport::maxEntryId(conn.sql().handle());
+
+    world->small = world->dir.path() + QStringLiteral("/small.dat");
+    CreateEmptyDatabase(world->small, DbPassword());
+    world->oldSmall = world->dir.path() + QStringLiteral("/old-small.dat");
+    Sql::Connection old;
+    old.open(world->oldSmall, DbPassword(), Sql::OpenMode::Create);
+    old.exec("CREATE TABLE 专辑表 (序号 INTEGER NOT NULL, 专辑名 TEXT)");
 }
 
 void removeAdded(Sql::Connection &c)
@@ -135,12 +147,33 @@ void BM_LoadRawSelect(benchmark::State &state)
             state.SkipWithError("files missing");
 }
 
+void openEach(benchmark::State &state, const QString &path, const QString &key)
+{
+    for (auto _ : state) {
+        Sql::Connection c;
+        if (!c.open(path, key))
+            state.SkipWithError("the file did not open");
+    }
+}
+
+void BM_OpenWithFileKey(benchmark::State &state)
+{
+    openEach(state, world->small, FileKey(DbPassword()));
+}
+
+void BM_OpenWithPassphrase(benchmark::State &state)
+{
+    openEach(state, world->oldSmall, DbPassword());
+}
+
 } // namespace
 
 BENCHMARK(BM_AddThroughVocabulary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AddRawOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadThroughVocabulary)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LoadRawSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenWithFileKey)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenWithPassphrase)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {
@@ -154,6 +187,8 @@ int main(int argc, char **argv)
                "BM_AddRawOneTransaction/iterations:5");
     BenchSupport::printRatio(reporter, "loading an album of 100,000 records with one stat per file",
                "BM_LoadThroughVocabulary/iterations:5", "BM_LoadRawSelect/iterations:5");
+    BenchSupport::printRatio(reporter, "opening music.dat with its raw key, against the old stretched password",
+               "BM_OpenWithFileKey/iterations:20", "BM_OpenWithPassphrase/iterations:20");
     ReleaseSharedConnection();
     delete world;
     return 0;

@@ -15,9 +15,6 @@ namespace Sql {
 
 namespace {
 
-// Another process (or a second connection of ours) may hold the file briefly.
-constexpr int kBusyTimeoutMs = 3000;
-
 void textFunctionTrampoline(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto fn = reinterpret_cast<Connection::TextFunction>(sqlite3_user_data(ctx));
@@ -31,17 +28,44 @@ void textFunctionTrampoline(sqlite3_context *ctx, int argc, sqlite3_value **argv
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+Failure failureOf(int engineCode)
+{
+    switch (engineCode & 0xff) {
+    case SQLITE_OK:
+        return Failure::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::Busy;
+    case SQLITE_NOTADB:
+        return Failure::NotADb;
+    case SQLITE_CORRUPT:
+        return Failure::Corrupt;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        return Failure::CantOpen;
+    default:
+        return Failure::Other;
+    }
+}
+
 } // namespace
+
+QString rawKeyText(const QByteArray &key32)
+{
+    return QStringLiteral("x'%1'").arg(QString::fromLatin1(key32.toHex()));
+}
 
 Connection::~Connection()
 {
     close();
 }
 
-bool Connection::open(const QString &path, const QString &key, OpenMode mode)
+bool Connection::open(const QString &path, const QString &key, OpenMode mode, int busyTimeoutMs)
 {
     close();
     m_lastError.clear();
+    m_lastFailure = Failure::None;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::Create)
         flags |= SQLITE_OPEN_CREATE;
@@ -50,31 +74,63 @@ bool Connection::open(const QString &path, const QString &key, OpenMode mode)
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        m_lastFailure = failureOf(rc);
         sqlite3_close(db);
         return false;
     }
     m_db = db;
     m_path = path;
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
 
     // An empty key would leave the file in clear; this layer only keeps encrypted stores.
     const QByteArray keyBytes = key.toUtf8();
     if (keyBytes.isEmpty() || sqlite3_key(m_db, keyBytes.constData(), int(keyBytes.size())) != SQLITE_OK) {
         close();
         m_lastError = QStringLiteral("the key was refused");
+        m_lastFailure = Failure::Other;
         return false;
     }
     // The key derivation and its check happen at the first read.
     Statement probe(*this, "SELECT count(*) FROM sqlite_master");
     if (probe.step() != Statement::Result::Row) {
         const QString error = probe.lastError();
+        const Failure failure = m_lastFailure;
         probe.finalize();
         close();
         m_lastError = error;
+        m_lastFailure = failure;
         return false;
     }
     return true;
+}
+
+bool Connection::rekey(const QString &key)
+{
+    const QByteArray keyBytes = key.toUtf8();
+    if (!m_db || keyBytes.isEmpty()) {
+        m_lastError = QStringLiteral("database not open");
+        m_lastFailure = Failure::Other;
+        return false;
+    }
+    const int rc = sqlite3_rekey(m_db, keyBytes.constData(), int(keyBytes.size()));
+    if (rc != SQLITE_OK) {
+        setLastError(engineError(), rc);
+        return false;
+    }
+    return true;
+}
+
+void Connection::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+void Connection::setLastError(const QString &error, int engineCode)
+{
+    m_lastError = error;
+    m_lastFailure = failureOf(engineCode);
 }
 
 void Connection::close()
@@ -94,8 +150,8 @@ bool Connection::exec(const char *sql)
         return false;
     }
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        m_lastError = err ? QString::fromUtf8(err) : engineError();
+    if (const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
+        setLastError(err ? QString::fromUtf8(err) : engineError(), rc);
         sqlite3_free(err);
         return false;
     }

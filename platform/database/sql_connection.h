@@ -8,6 +8,23 @@ struct sqlite3;
 // (Sql::Statement); the key only ever goes through sqlite3_key or a bound ATTACH argument.
 namespace Sql {
 
+// The engine's result codes that callers tell apart.
+enum class Failure {
+    None,
+    Busy,     // another connection holds the file locked
+    NotADb,   // wrong key, or not an encrypted database at all
+    Corrupt,  // damaged or cut short
+    CantOpen, // the file cannot be opened (permissions, a folder, gone)
+    Other,
+};
+
+// Another process may hold the file briefly.
+inline constexpr int kDefaultBusyTimeoutMs = 3000;
+
+// The key text of a raw 256-bit key: the engine uses it as the key itself, with no key
+// derivation. Any other text is a passphrase, stretched by the engine at every open.
+QString rawKeyText(const QByteArray &key32);
+
 enum class OpenMode {
     Existing, // the file must exist; it is never created
     Create,   // a missing file is created (only for setting up a new store)
@@ -23,7 +40,8 @@ public:
     // Opens the file and keys it. SQLCipher only notices a wrong key at the first read,
     // so one is made here: a wrong key or a file that is no database fails now, with the
     // engine's description in lastError(), and leaves the connection closed.
-    bool open(const QString &path, const QString &key, OpenMode mode = OpenMode::Existing);
+    bool open(const QString &path, const QString &key, OpenMode mode = OpenMode::Existing,
+              int busyTimeoutMs = kDefaultBusyTimeoutMs);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     const QString &path() const { return m_path; }
@@ -43,8 +61,16 @@ public:
     // failure a partial copy may be left for the caller to remove.
     bool exportTo(const QString &copyPath, const QString &key);
 
+    // Re-encrypts the whole file with another key, in one transaction of the engine's.
+    bool rekey(const QString &key);
+    void setBusyTimeout(int ms);
+
     QString lastError() const { return m_lastError; }
+    // The kind of the last failure; None after clearFailure().
+    Failure lastFailure() const { return m_lastFailure; }
     void setLastError(const QString &error) { m_lastError = error; }
+    void setLastError(const QString &error, int engineCode);
+    void clearFailure() { m_lastFailure = Failure::None; }
     // The engine's description of its last failure.
     QString engineError() const;
 
@@ -58,6 +84,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_lastError;
+    Failure m_lastFailure = Failure::None;
     int m_savepointDepth = 0;
 };
 

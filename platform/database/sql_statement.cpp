@@ -13,9 +13,9 @@ Statement::Statement(Connection &connection, const char *sql)
         fail(QStringLiteral("database not open"));
         return;
     }
-    if (sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(connection.handle(), sql, -1, &m_stmt, nullptr); rc != SQLITE_OK) {
         m_stmt = nullptr;
-        fail(connection.engineError());
+        fail(connection.engineError(), rc);
     }
 }
 
@@ -32,17 +32,17 @@ void Statement::finalize()
     }
 }
 
-void Statement::fail(const QString &error)
+void Statement::fail(const QString &error, int engineCode)
 {
     m_failed = true;
     m_lastError = error;
-    m_connection.setLastError(error);
+    m_connection.setLastError(error, engineCode);
 }
 
 bool Statement::checkBind(int rc)
 {
     if (rc != SQLITE_OK && !m_failed)
-        fail(QString::fromUtf8(sqlite3_errstr(rc)));
+        fail(QString::fromUtf8(sqlite3_errstr(rc)), rc);
     return rc == SQLITE_OK;
 }
 
@@ -94,7 +94,7 @@ Statement::Result Statement::step()
         return Result::Row;
     if (rc == SQLITE_DONE)
         return Result::Done;
-    fail(m_connection.engineError());
+    fail(m_connection.engineError(), rc);
     // Leaves the statement reusable and releases its locks.
     sqlite3_reset(m_stmt);
     return Result::Error;

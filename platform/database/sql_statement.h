@@ -55,7 +55,8 @@ public:
 private:
     int indexOf(const char *name);
     bool checkBind(int rc);
-    void fail(const QString &error);
+    // engineCode: the engine's result code; the default counts as "other".
+    void fail(const QString &error, int engineCode = 1);
 
     Connection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;

@@ -233,7 +233,7 @@ TEST_F(DatabaseTest, InsertCursorCommitsInBatchesAndAtClose)
         }
         // Earlier batches are already on disk for any other reader.
         Sql::Connection reader;
-        ASSERT_TRUE(reader.open(m_path, DbPassword()));
+        ASSERT_TRUE(reader.open(m_path, FileKey(DbPassword())));
         Sql::Statement count(reader, "SELECT count(*) FROM 多媒体表");
         ASSERT_TRUE(count.next());
         EXPECT_GE(count.int64(0), kCount - 2000);

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 
 #include "platform/database/sql_connection.h"
+#include "library/module_database_schema.h"
 #include "platform/database/sql_statement.h"
 #include "tests/support/test_env.h"
 
@@ -52,9 +53,10 @@ TEST_F(DatabaseTest, SeededFileIsEncryptedAndHoldsBothEmptyTables)
     EXPECT_TRUE(SelectAlbumNames(conn).isEmpty());
     EXPECT_TRUE(SelectAlbumEntries(conn, QStringLiteral("默认专辑")).empty());
     EXPECT_TRUE(prompts().isEmpty());
-    // Only the default key opens it.
+    // Only the key made from the default password opens it.
     Sql::Connection raw;
-    EXPECT_TRUE(raw.open(m_path, QString::fromLatin1(kDefaultPassword)));
+    EXPECT_TRUE(raw.open(m_path, FileKey(QString::fromLatin1(kDefaultPassword))));
+    EXPECT_FALSE(raw.open(m_path, FileKey(QStringLiteral("another"))));
 }
 
 TEST_F(DatabaseTest, MissingFileShowsItsMessageAndIsNeverCreated)
@@ -258,4 +260,106 @@ TEST_F(DatabaseTest, CopyBesideAMissingDatabaseIsRestoredNeverDeleted)
     QFile f(copy);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a database"));
+}
+
+TEST_F(DatabaseTest, FileKeyedTheOldWayOpensAndIsRekeyedInPlaceWithItsData)
+{
+    // A music.dat of an earlier version: keyed with the password itself, which the engine
+    // stretches at every open.
+    const QString old = TestEnv::root() + QStringLiteral("/old/music.dat");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(old).path()));
+    const QString password = DbPassword();
+    {
+        Sql::Connection c;
+        ASSERT_TRUE(c.open(old, password, Sql::OpenMode::Create));
+        ASSERT_TRUE(createSchema(c));
+        Sql::Statement album(c, "INSERT INTO 专辑表 (序号, 专辑名) VALUES (1, ?1)");
+        ASSERT_TRUE(album.bind(1, QStringLiteral("旧专辑")).exec());
+        Sql::Statement entry(c, "INSERT INTO 多媒体表 (专辑名, 文件名, 文件路径网址) VALUES (?1, ?2, ?3)");
+        ASSERT_TRUE(entry.bind(1, QStringLiteral("旧专辑")).bind(2, QStringLiteral("a.mp3"))
+                        .bind(3, QStringLiteral("/m/a.mp3")).exec());
+    }
+    const ino_t inode = inodeOf(old);
+    {
+        Sql::Connection c;
+        ASSERT_FALSE(c.open(old, FileKey(password)));
+    }
+
+    // The start-up check takes it as sound, not as damaged.
+    const StartupReport report = PrepareDatabase(old, password);
+    EXPECT_EQ(report.state, StartupReport::State::Ready);
+    EXPECT_TRUE(report.message.isEmpty());
+    {
+        DbConnection conn;
+        ASSERT_TRUE(OpenDatabase(conn, old));
+        EXPECT_EQ(SelectAlbumNames(conn), QStringList{QStringLiteral("旧专辑")});
+        const auto rows = SelectAlbumEntries(conn, QStringLiteral("旧专辑"));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().文件路径网址, QStringLiteral("/m/a.mp3"));
+    }
+    ReleaseSharedConnection();
+    EXPECT_TRUE(prompts().isEmpty());
+    // Rekeyed in place: the same file, now opened by the raw key alone.
+    EXPECT_EQ(inodeOf(old), inode);
+    Sql::Connection c;
+    EXPECT_FALSE(c.open(old, password));
+    ASSERT_TRUE(c.open(old, FileKey(password)));
+    Sql::Statement count(c, "SELECT count(*) FROM 多媒体表");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.int64(0), 1);
+    // No temporary copy was left beside it.
+    EXPECT_EQ(QDir(QFileInfo(old).path()).entryList(QDir::Files), QStringList{QStringLiteral("music.dat")});
+}
+
+TEST_F(DatabaseTest, CompactionOfALinkedFileKeepsTheLinkAndReplacesItsTarget)
+{
+    {
+        DbConnection conn;
+        ASSERT_TRUE(OpenDatabase(conn));
+        ASSERT_TRUE(RewriteAlbumTable(conn, {QStringLiteral("synced")}));
+    }
+    ReleaseSharedConnection();
+    // music.dat lives in a synced folder elsewhere; the data folder holds a link to it.
+    const QString elsewhere = TestEnv::root() + QStringLiteral("/synced");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + QStringLiteral("/music.dat");
+    ASSERT_TRUE(QFile::rename(m_path, target));
+    ASSERT_TRUE(QFile::link(target, m_path));
+    const ino_t before = inodeOf(target);
+
+    ASSERT_TRUE(CompactDatabase(m_path, false, QString()));
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_EQ(QFileInfo(m_path).symLinkTarget(), target);
+    EXPECT_NE(inodeOf(target), before);
+    EXPECT_FALSE(QFileInfo::exists(m_path + QStringLiteral("DDD")));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("DDD")));
+    // The link still leads to the data, and what is written later reaches the target.
+    {
+        DbConnection conn;
+        ASSERT_TRUE(OpenDatabase(conn));
+        EXPECT_EQ(SelectAlbumNames(conn), QStringList{QStringLiteral("synced")});
+        ASSERT_TRUE(RewriteAlbumTable(conn, {QStringLiteral("synced"), QStringLiteral("later")}));
+    }
+    ReleaseSharedConnection();
+    EXPECT_EQ(albumsAt(target), (QStringList{QStringLiteral("synced"), QStringLiteral("later")}));
+    // A second exit works the same way.
+    ASSERT_TRUE(CompactDatabase(m_path, false, QString()));
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_EQ(albumsAt(m_path), (QStringList{QStringLiteral("synced"), QStringLiteral("later")}));
+}
+
+TEST_F(DatabaseTest, StartUpCheckOfALinkToNothingMakesNothing)
+{
+    ASSERT_TRUE(QFile::remove(m_path));
+    const QString unmounted = TestEnv::root() + QStringLiteral("/unmounted/disk/music.dat");
+    ASSERT_TRUE(QFile::link(unmounted, m_path));
+    const StartupReport report = PrepareDatabase(m_path, QString());
+    EXPECT_EQ(report.state, StartupReport::State::Unusable);
+    EXPECT_TRUE(report.message.contains(unmounted));
+    EXPECT_TRUE(QFileInfo(m_path).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(unmounted));
+    // The operations that follow do not repeat what the user was told.
+    DbConnection conn;
+    EXPECT_FALSE(OpenDatabase(conn));
+    EXPECT_TRUE(prompts().isEmpty());
 }

@@ -170,16 +170,55 @@ TEST_F(LibraryTest, ExitEmptiesTheFirstAlbumOnly)
     EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Keep")}));
 }
 
+TEST_F(LibraryTest, DeletingTheFirstAlbumKeepsAnEmptyOneInItsPlaceForTheExit)
+{
+    addAlbum(QStringLiteral("Second"));
+    addAlbum(QStringLiteral("Third"));
+    const QString first = makeFile(QStringLiteral("f/first.mp3"));
+    const QString second = makeFile(QStringLiteral("f/second.mp3"));
+    form->命令行播放(first);
+    show(QStringLiteral("Second"));
+    form->命令行播放(second);
+    show(kDefault);
+    ASSERT_EQ(rowKeys(), QStringList{first});
+
+    MsgBoxTestHook::Clear();
+    form->menu删除专集_Click();
+    // Not asked; the first album is emptied and stays first, shown.
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Second"), QStringLiteral("Third")}));
+    EXPECT_EQ(form->TreeView1->SelectedItem().Index(), 1);
+    EXPECT_EQ(Module1::CurrentAlbum, kDefault);
+    EXPECT_TRUE(rowKeys().isEmpty());
+    EXPECT_TRUE(records(kDefault).empty());
+
+    // The next exit, from the exit command through its timer, as the user runs it.
+    form->show();
+    form->menu退出->trigger();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return form->exitSteps.contains(QStringLiteral("end")); }, 10000));
+    restart();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Second"), QStringLiteral("Third")}));
+    EXPECT_EQ(storedAlbums(), (QStringList{kDefault, QStringLiteral("Second"), QStringLiteral("Third")}));
+    show(QStringLiteral("Second"));
+    EXPECT_EQ(rowKeys(), QStringList{second});
+}
+
 TEST_F(LibraryTest, TreeNotFromTheDatabaseIsNeverWrittenBack)
 {
     addAlbum(QStringLiteral("Safe"));
     insert(kDefault, QStringLiteral("http://h/s.mp3"));
     form.reset();
     ModuleDataBase::ReleaseSharedConnection();
-    // The database cannot be opened while the tree is built.
-    qputenv("QUORBEL_DB_PASSWORD", "wrong");
     MsgBoxTestHook::Clear();
-    start();
+    form = std::make_unique<MainForm>();
+    // The start-up check finds the file sound; then the tree cannot be read.
+    form->loadStepHook = [](int step) {
+        if (step == 14) {
+            qputenv("QUORBEL_DB_PASSWORD", "wrong");
+            ModuleDataBase::ReleaseSharedConnection();
+        }
+    };
+    form->Form_Load();
     EXPECT_FALSE(form->albumTreeFromDatabase);
     EXPECT_TRUE(prompts().contains(QStringLiteral("连接数据库失败！")) ||
                 prompts().filter(QStringLiteral("连接数据库出错")).size() > 0)

@@ -145,3 +145,32 @@ TEST_F(LibraryTest, APipeOrAFolderNamedLikeMediaStaysInSight)
     EXPECT_EQ(records(kDefault).size(), 3u);
     EXPECT_EQ(panel(3), QStringLiteral("文件数：3"));
 }
+
+TEST_F(LibraryTest, EntriesBehindALinkToSomethingGoneKeepTheirRecords)
+{
+    // A disk that is not mounted: links into it, and links to folders on it, dangle.
+    const QString away = makeFile(QStringLiteral("usb/album/far.mp3"));
+    const QString list = TestEnv::root() + QStringLiteral("/media/list");
+    ASSERT_TRUE(QDir().mkpath(list));
+    const QString fileLink = list + QStringLiteral("/far.mp3");
+    const QString folderLink = list + QStringLiteral("/album");
+    ASSERT_TRUE(QFile::link(away, fileLink));
+    ASSERT_TRUE(QFile::link(QFileInfo(away).absolutePath(), folderLink));
+    const QString throughFolder = folderLink + QStringLiteral("/far.mp3");
+    // And one file that is really gone from a folder that is really there.
+    const QString kept = makeFile(QStringLiteral("list/kept.mp3"));
+    const QString gone = makeFile(QStringLiteral("list/gone.mp3"));
+    for (const QString &p : {fileLink, throughFolder, kept, gone})
+        insert(kDefault, p);
+    QFile::remove(gone);
+    ASSERT_TRUE(QDir(TestEnv::root() + QStringLiteral("/media/usb")).removeRecursively());
+
+    show(kDefault);
+    EXPECT_EQ(ids(records(kDefault)), (QStringList{fileLink, throughFolder, kept}));
+    // The link itself stands in the list's folder: its row stays in sight with its record.
+    EXPECT_EQ(rowKeys(), (QStringList{fileLink, kept}));
+    // Remounted, everything plays again from the same records.
+    makeFile(QStringLiteral("usb/album/far.mp3"));
+    show(kDefault);
+    EXPECT_EQ(rowKeys(), (QStringList{fileLink, throughFolder, kept}));
+}

@@ -230,3 +230,74 @@ TEST(SqlConnection, TextFunctionsCanBeRegistered)
     EXPECT_EQ(s.text(0), QStringLiteral("äbc"));
     EXPECT_TRUE(s.isNull(1));
 }
+
+TEST(SqlConnection, FailuresOfOpeningAreToldApart)
+{
+    const QString path = dbFile(QStringLiteral("kinds.db"));
+    makeStore(path);
+    Sql::Connection filler;
+    ASSERT_TRUE(filler.open(path, kKey));
+    ASSERT_TRUE(filler.exec("BEGIN"));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(filler.exec("INSERT INTO t (a) VALUES ('some text to fill a few pages of the file')"));
+    ASSERT_TRUE(filler.exec("COMMIT"));
+    filler.close();
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QString key;
+        Sql::Failure expected;
+    };
+    const Case cases[] = {
+        {"sound", bytes, kKey, Sql::Failure::None},
+        {"another key", bytes, QStringLiteral("other"), Sql::Failure::NotADb},
+        {"cut short", bytes.left(bytes.size() / 2), kKey, Sql::Failure::Corrupt},
+        {"noise", QByteArray(8192, '\x5a'), kKey, Sql::Failure::NotADb},
+    };
+    for (const Case &c : cases) {
+        const QString file = dbFile(QStringLiteral("case.db"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        Sql::Connection conn;
+        EXPECT_EQ(conn.open(file, c.key), c.expected == Sql::Failure::None) << c.name;
+        EXPECT_EQ(conn.lastFailure(), c.expected) << c.name << ": " << conn.lastError().toStdString();
+    }
+
+    // Held by another connection: busy, after no more than the time-out asked for.
+    Sql::Connection holder;
+    ASSERT_TRUE(holder.open(path, kKey));
+    ASSERT_TRUE(holder.exec("BEGIN EXCLUSIVE"));
+    Sql::Connection waiting;
+    EXPECT_FALSE(waiting.open(path, kKey, Sql::OpenMode::Existing, 50));
+    EXPECT_EQ(waiting.lastFailure(), Sql::Failure::Busy);
+    ASSERT_TRUE(holder.exec("ROLLBACK"));
+}
+
+TEST(SqlConnection, RekeyToARawKeyKeepsTheData)
+{
+    const QString path = dbFile(QStringLiteral("rekey.db"));
+    makeStore(path);
+    const QString raw = Sql::rawKeyText(QByteArray(32, '\x07'));
+    EXPECT_EQ(raw, QStringLiteral("x'") + QString(64, QLatin1Char('0')).replace(QStringLiteral("00"), QStringLiteral("07")) +
+                       QLatin1Char('\''));
+    {
+        Sql::Connection c;
+        ASSERT_TRUE(c.open(path, kKey));
+        ASSERT_TRUE(c.exec("INSERT INTO t (a) VALUES ('kept')"));
+        ASSERT_TRUE(c.rekey(raw));
+        // The connection goes on under the new key.
+        ASSERT_TRUE(c.exec("INSERT INTO t (a) VALUES ('after')"));
+    }
+    Sql::Connection old;
+    EXPECT_FALSE(old.open(path, kKey));
+    Sql::Connection now;
+    ASSERT_TRUE(now.open(path, raw));
+    EXPECT_EQ(countRows(now), 2);
+}

@@ -1,0 +1,182 @@
+// What the window does at start with the music.dat it finds: damaged, foreign, empty,
+// missing or held locked by another program.
+#include "library_fixture.h"
+
+#include "platform/database/sql_connection.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kDefault = QStringLiteral("默认专辑");
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList setAside(const QString &path)
+{
+    const QFileInfo info(path);
+    QStringList out;
+    for (const QString &name : QDir(info.path()).entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files))
+        out.append(info.path() + QLatin1Char('/') + name);
+    return out;
+}
+
+// A plain SQLite database of some other program.
+void writeForeignDatabase(const QString &path)
+{
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('x');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST_F(LibraryTest, DamagedEmptyOrMissingDatabaseAtStartLeavesAWorkingOne)
+{
+    // A file with some pages in it, so that cutting it short leaves a real part of it.
+    addAlbum(QStringLiteral("Old"));
+    for (int i = 0; i < 200; ++i)
+        insert(QStringLiteral("Old"), QStringLiteral("http://h/%1.mp3").arg(i));
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    const QString path = App::Path() + QStringLiteral("/music.dat");
+    const QByteArray sound = contentOf(path);
+    ASSERT_GT(sound.size(), 8192);
+
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        bool keptAside; // damaged: kept under another name and the user told; else made anew quietly
+    };
+    const Case cases[] = {
+        {"cut short", [&] { writeFile(path, sound.left(sound.size() / 2)); }, true},
+        {"random bytes", [&] {
+             QByteArray noise(16384, Qt::Uninitialized);
+             QRandomGenerator gen(7);
+             for (char &c : noise)
+                 c = char(gen.bounded(256));
+             writeFile(path, noise);
+         }, true},
+        {"another program's SQLite file", [&] { writeForeignDatabase(path); }, true},
+        {"empty", [&] { writeFile(path, QByteArray()); }, false},
+        {"missing", [&] { QFile::remove(path); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &old : setAside(path))
+            QFile::remove(old);
+        writeFile(path, sound);
+        c.damage();
+        const QByteArray damaged = contentOf(path);
+        MsgBoxTestHook::Clear();
+        start();
+        const QStringList aside = setAside(path);
+        if (c.keptAside) {
+            // Told once, in one message that says where the file went; the file is untouched.
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_EQ(contentOf(aside.first()), damaged);
+            ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(prompts().first().contains(aside.first()));
+        } else {
+            EXPECT_TRUE(aside.isEmpty());
+            EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+        }
+        EXPECT_EQ(nodeTexts(), QStringList{kDefault});
+        // The new database stores what the user does, and the next start shows it.
+        addAlbum(QStringLiteral("New"));
+        const QString entry = makeFile(QStringLiteral("new/one.mp3"));
+        form->命令行播放(entry);
+        MsgBoxTestHook::Clear();
+        restart();
+        EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("New")}));
+        EXPECT_EQ(rowKeys(), QStringList{entry});
+        EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+        form.reset();
+        ModuleDataBase::ReleaseSharedConnection();
+    }
+}
+
+TEST_F(LibraryTest, HalfDoneCompactionIsClearedAwayWhenTheFileIsSound)
+{
+    addAlbum(QStringLiteral("Kept"));
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    const QString path = App::Path() + QStringLiteral("/music.dat");
+    // What a kill in the middle of writing the compacted copy leaves beside the file.
+    writeFile(path + QStringLiteral("DDD"), QByteArray(3000, 'p'));
+    writeFile(path + QStringLiteral("DDD-journal"), QByteArray(512, 'j'));
+    MsgBoxTestHook::Clear();
+    start();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("DDD")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("DDD-journal")));
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Kept")}));
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LibraryTest, LockedDatabaseIsToldOnceAndHoldsUpNeitherStartNorExit)
+{
+    addAlbum(QStringLiteral("Kept"));
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    const QString path = App::Path() + QStringLiteral("/music.dat");
+    Sql::Connection other;
+    ASSERT_TRUE(other.open(path, ModuleDataBase::FileKey(ModuleDataBase::DbPassword())));
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+
+    // Every database step used to wait out the engine's whole busy time-out (with a box
+    // each); the start now stays well inside one such wait.
+    MsgBoxTestHook::Clear();
+    QElapsedTimer clock;
+    clock.start();
+    form = std::make_unique<MainForm>();
+    form->show();
+    form->Form_Load();
+    EXPECT_LT(clock.elapsed(), Sql::kDefaultBusyTimeoutMs);
+    ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("锁定")));
+    EXPECT_TRUE(prompts().first().contains(path));
+    EXPECT_TRUE(setAside(path).isEmpty());
+
+    // The exit skips what it cannot do and says so once.
+    MsgBoxTestHook::Clear();
+    clock.restart();
+    form->shutdown(false);
+    EXPECT_LT(clock.elapsed(), Sql::kDefaultBusyTimeoutMs);
+    EXPECT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+
+    // Locked while the program runs: the exit waits out one time-out, not one per step.
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+    MsgBoxTestHook::Clear();
+    restart();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Kept")}));
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    clock.restart();
+    form->shutdown(false);
+    EXPECT_LT(clock.elapsed(), 2 * Sql::kDefaultBusyTimeoutMs);
+    EXPECT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+
+    // Nothing was lost.
+    MsgBoxTestHook::Clear();
+    restart();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Kept")}));
+    EXPECT_TRUE(prompts().isEmpty());
+}
