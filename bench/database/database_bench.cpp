@@ -187,8 +187,12 @@ int main(int argc, char **argv)
                "BM_AddRawOneTransaction/iterations:5");
     BenchSupport::printRatio(reporter, "loading an album of 100,000 records with one stat per file",
                "BM_LoadThroughVocabulary/iterations:5", "BM_LoadRawSelect/iterations:5");
-    BenchSupport::printRatio(reporter, "opening music.dat with its raw key, against the old stretched password",
-               "BM_OpenWithFileKey/iterations:20", "BM_OpenWithPassphrase/iterations:20");
+    // No target: what the old key cost every start, for the record.
+    const auto rawKey = reporter.times.find("BM_OpenWithFileKey/iterations:20");
+    const auto oldKey = reporter.times.find("BM_OpenWithPassphrase/iterations:20");
+    if (rawKey != reporter.times.end() && oldKey != reporter.times.end() && oldKey->second > 0)
+        std::printf("opening music.dat with its raw key: %.3fx the time with the old stretched password\n",
+                    rawKey->second / oldKey->second);
     ReleaseSharedConnection();
     delete world;
     return 0;
