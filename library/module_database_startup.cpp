@@ -7,6 +7,7 @@
 #include "platform/database/sql_statement.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -81,12 +82,14 @@ StartupReport unusable(const QString &path, const QString &reason)
 }
 
 // The damaged file is kept for the user (with its journal); an empty database takes its place.
-StartupReport setAside(const QString &path, const QString &target, const QString &password, const QString &why)
+StartupReport setAside(const QString &path, const QString &target, const QString &password, const OpenFailure &failed)
 {
-    // A file keyed with another password looks the same as a damaged one; the hint lets the
-    // user bring it back by hand.
-    const QString damaged = QStringLiteral("数据库文件无法读取，可能已损坏，或者不是用现在设置的密码加密的（") + why +
-                            QStringLiteral("）。");
+    // The engine's own words go to the log; the user reads ours. A file keyed with another
+    // password looks the same as a foreign one: the hint lets the user bring it back by hand.
+    qWarning("music.dat cannot be read: %s", qPrintable(failed.error));
+    const QString damaged = failed.kind == Sql::Failure::Corrupt
+        ? QStringLiteral("数据库文件无法读取：它已损坏或者不完整。")
+        : QStringLiteral("数据库文件无法读取：它不是本软件的数据库，或者不是用现在设置的密码加密的。");
     const QString keptAs = asideName(target);
     if (::rename(QFile::encodeName(target).constData(), QFile::encodeName(keptAs).constData()) != 0)
         return unusable(path, damaged + QStringLiteral("\r\n它也无法改名保存：") + systemError());
@@ -156,7 +159,7 @@ StartupReport prepareAt(const QString &path, const QString &target, const QStrin
     switch (failed.kind) {
     case Sql::Failure::NotADb:
     case Sql::Failure::Corrupt:
-        return setAside(path, target, password, failed.error);
+        return setAside(path, target, password, failed);
     case Sql::Failure::Busy:
         // Left as it is; the operations that follow give up quickly and say nothing more.
         report.state = StartupReport::State::Locked;
