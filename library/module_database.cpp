@@ -451,6 +451,11 @@ void ForgetFailures()
         o.locked = false;
         o.toldFailure.clear();
     }
+    ForgetStatementFailures();
+}
+
+void ForgetStatementFailures()
+{
     SharedConnection &s = shared();
     QMutexLocker lock(&s.mutex);
     if (s.connection)

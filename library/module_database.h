@@ -145,6 +145,8 @@ void ReleaseSharedConnection();
 bool DatabaseLocked();
 // Forgets earlier failures: what was told to the user and the lock seen.
 void ForgetFailures();
+// Forgets only a lock that a statement met earlier on; what the last open found stays.
+void ForgetStatementFailures();
 
 // One record of 多媒体表.
 struct MediaRecord {

@@ -152,6 +152,8 @@ void MainForm::shutdown(bool sessionEnd)
     recordExitStep(QStringLiteral("downloads"), [this] { menu停止下载所有文件_Click(); });
     // Another program holding the database locked makes each database step wait out the
     // engine's time-out; the first step that meets the lock ends the database work.
+    // A lock a statement met long before the exit says nothing about the file now.
+    ModuleDataBase::ForgetStatementFailures();
     const auto unlessLocked = [](const std::function<void()> &body) {
         return [body] {
             if (!ModuleDataBase::DatabaseLocked())

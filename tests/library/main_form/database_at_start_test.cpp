@@ -179,4 +179,15 @@ TEST_F(LibraryTest, LockedDatabaseIsToldOnceAndHoldsUpNeitherStartNorExit)
     restart();
     EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Kept")}));
     EXPECT_TRUE(prompts().isEmpty());
+
+    // A lock met earlier and gone by the exit holds nothing back: the album table is
+    // written then.
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    addAlbum(QStringLiteral("Later"));
+    ASSERT_TRUE(other.exec("ROLLBACK"));
+    MsgBoxTestHook::Clear();
+    form->shutdown(false);
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    restart();
+    EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Kept"), QStringLiteral("Later")}));
 }
