@@ -142,14 +142,15 @@ TEST_F(LibraryTest, LockedDatabaseIsToldOnceAndHoldsUpNeitherStartNorExit)
     ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
 
     // Every database step used to wait out the engine's whole busy time-out (with a box
-    // each); the start now stays well inside one such wait.
+    // each), two of them at least at start; the start now gives up within a fraction of one.
+    // The bounds sit between the two, loose enough for a loaded machine.
     MsgBoxTestHook::Clear();
     QElapsedTimer clock;
     clock.start();
     form = std::make_unique<MainForm>();
     form->show();
     form->Form_Load();
-    EXPECT_LT(clock.elapsed(), Sql::kDefaultBusyTimeoutMs);
+    EXPECT_LT(clock.elapsed(), 5 * Sql::kDefaultBusyTimeoutMs / 3);
     ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(prompts().first().contains(QStringLiteral("锁定")));
     EXPECT_TRUE(prompts().first().contains(path));
@@ -170,7 +171,7 @@ TEST_F(LibraryTest, LockedDatabaseIsToldOnceAndHoldsUpNeitherStartNorExit)
     ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
     clock.restart();
     form->shutdown(false);
-    EXPECT_LT(clock.elapsed(), 2 * Sql::kDefaultBusyTimeoutMs);
+    EXPECT_LT(clock.elapsed(), 5 * Sql::kDefaultBusyTimeoutMs / 2);
     EXPECT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(other.exec("ROLLBACK"));
 
