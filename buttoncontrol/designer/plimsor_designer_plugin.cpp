@@ -1,6 +1,7 @@
 #include "plimsor_designer_plugin.h"
 
 #include "corvatile/plimsor.h"
+#include "corvatile/property_bag.h"
 #include "corvatile/type_library.h"
 
 #include <QIcon>
@@ -44,9 +45,23 @@ bool PlimsorDesignerPlugin::isContainer() const
 
 QWidget *PlimsorDesignerPlugin::createWidget(QWidget *parent)
 {
-    auto *button = new Plimsor(parent);
-    // In the form designer the host does not run: the control stays raised when loaded.
+    // Made as a container makes it through the class factory. Placed new in the form
+    // designer it is initialised (raised). A form loaded by a running program is a stored
+    // form: the control loads its bag, here empty (flat, the class's defaults), and the
+    // loader then puts the form's properties one by one, so a property the .ui leaves out
+    // keeps the value a loaded control has.
+    auto *button = new Plimsor(Plimsor::Blank{}, parent);
     button->setAmbientUserMode(!m_inDesigner);
+    if (m_inDesigner) {
+        button->InitProperties();
+    } else {
+        // The size a new control gets, until the form gives its geometry.
+        button->setSizeTwips(375, 375);
+        Corvatile::MemoryPropertyBag stored;
+        button->ReadProperties(stored);
+        // The loader's order of the form's properties is not the bag's.
+        button->beginFormLoad();
+    }
     return button;
 }
 

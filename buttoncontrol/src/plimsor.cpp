@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Corvatile;
 
 namespace {
 
-const QString kDefaultCaption = QStringLiteral("Brisklet--Tamsorel");
+// A function, not a global: loading the library runs no code of its own.
+QString defaultCaption()
+{
+    return QStringLiteral("Brisklet--Tamsorel");
+}
 
 // The design surface the lines were laid out on: 3135 x 2610 twips.
 constexpr int kDesignWidthTwips = 3135;
@@ -135,12 +140,27 @@ void Plimsor::putStyle(int New_Style)
 {
     m_Style = New_Style;
     PropertyChanged(QStringLiteral("Style"));
+    if (m_formLoading && m_valueWaitsForStyle && m_Style != 命令按钮) {
+        m_valueWaitsForStyle = false;
+        putValue(true);
+    }
+}
+
+void Plimsor::beginFormLoad()
+{
+    m_formLoading = true;
+    QTimer::singleShot(0, this, [this] {
+        m_formLoading = false;
+        m_valueWaitsForStyle = false;
+    });
 }
 
 void Plimsor::putValue(bool New_Value)
 {
     if (New_Value == m_Value)
         return;
+    if (m_formLoading)
+        m_valueWaitsForStyle = New_Value && m_Style == 命令按钮;
     // A simulated click: hover at the corner, press, release, leave. The release of a
     // toggle button flips the value; this put never writes it itself.
     QPointer<Plimsor> self(this);
@@ -227,7 +247,7 @@ void Plimsor::InitProperties()
     putStyle(命令按钮);
     putValue(false);
     setFont(AmbientFont());
-    m_Caption = kDefaultCaption;
+    m_Caption = defaultCaption();
     m_Font3D = 无;
 }
 
@@ -238,7 +258,7 @@ void Plimsor::ReadProperties(PropertyBag &bag)
     putBorderWidth(bag.ReadProperty(QStringLiteral("BorderWidth"), 1).toInt());
     putStyle(bag.ReadProperty(QStringLiteral("Style"), 1).toInt());
     putValue(bag.ReadProperty(QStringLiteral("Value"), false).toBool());
-    putCaption(bag.ReadProperty(QStringLiteral("Caption"), kDefaultCaption).toString());
+    putCaption(bag.ReadProperty(QStringLiteral("Caption"), defaultCaption()).toString());
     m_backColor = bag.ReadProperty(QStringLiteral("BackColor"), kButtonFace).toUInt();
     const QVariant storedFont = bag.ReadProperty(QStringLiteral("Font"));
     setFont(storedFont.canConvert<QFont>() ? storedFont.value<QFont>() : AmbientFont());
@@ -263,6 +283,6 @@ void Plimsor::WriteProperties(PropertyBag &bag) const
     bag.WriteProperty(QStringLiteral("ForeColor"), QVariant::fromValue<uint>(m_foreColor), QVariant::fromValue<uint>(kButtonText));
     bag.WriteProperty(QStringLiteral("MouseIcon"), m_mouseIcon.isNull() ? none : QVariant(m_mouseIcon), none);
     bag.WriteProperty(QStringLiteral("MousePointer"), QVariant::fromValue<short>(m_mousePointer), QVariant::fromValue<short>(0));
-    bag.WriteProperty(QStringLiteral("Caption"), m_Caption, kDefaultCaption);
+    bag.WriteProperty(QStringLiteral("Caption"), m_Caption, defaultCaption());
     bag.WriteProperty(QStringLiteral("Font3D"), QVariant::fromValue<int>(m_Font3D), QVariant::fromValue<short>(0));
 }

@@ -4,8 +4,10 @@
 
 #include "twips.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 
 using namespace Corvatile;
 
@@ -80,6 +82,34 @@ void Plimsor::captureMouse()
 void Plimsor::releaseCapture()
 {
     releaseMouse();
+}
+
+void Plimsor::endCapture()
+{
+    if (!m_Captured)
+        return;
+    releaseCapture();
+    m_Captured = false;
+}
+
+void Plimsor::forwardMissedMove(const QMouseEvent *event)
+{
+    // While this control held the capture, the widget under the pointer saw none of the
+    // moves; the one that ended the capture is handed to it through its window, so Qt
+    // sends it the enter and the move it missed (a toggle button would otherwise take
+    // the next click as one made outside it).
+    const QPointF global = event->globalPosition();
+    QWidget *under = QApplication::widgetAt(global.toPoint());
+    if (!under || under == this)
+        return;
+    QWidget *top = under->window();
+    QWindow *handle = top->windowHandle();
+    if (!handle)
+        return;
+    const QPointF local = top->mapFromGlobal(global);
+    // Posted, so that it arrives after this move's handling is over.
+    QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseMove, local, local, global, Qt::NoButton,
+                                                        event->buttons(), event->modifiers()));
 }
 
 void Plimsor::UserControl_MouseDown(short &Button, short &Shift, float &X, float &Y)
@@ -163,7 +193,11 @@ void Plimsor::mouseMoveEvent(QMouseEvent *event)
 {
     // A move carries every button held.
     MouseArgs a = mouseArgs(event, event->buttons());
+    const bool wasCaptured = m_Captured;
+    QPointer<Plimsor> self(this);
     UserControl_MouseMove(a.button, a.shift, a.x, a.y);
+    if (self && wasCaptured && !m_Captured)
+        forwardMissedMove(event);
 }
 
 void Plimsor::mouseReleaseEvent(QMouseEvent *event)
@@ -175,6 +209,36 @@ void Plimsor::mouseReleaseEvent(QMouseEvent *event)
         m_leftPressed = false;
     QPointer<Plimsor> self(this);
     UserControl_MouseUp(a.button, a.shift, a.x, a.y);
-    if (self && clicked)
-        UserControl_Click();
+    if (!self || !clicked)
+        return;
+    // The host's Click handler may open a modal window: the pointer must be free for it,
+    // or that window could not be clicked until it was closed by keyboard.
+    endCapture();
+    m_blockedSinceRelease = false;
+    UserControl_Click();
+    // Unless a modal window came and went (the pointer has been elsewhere since), it is
+    // still over the control: hold it again, so that its leaving is noticed as after any
+    // release.
+    if (self && !m_Captured && !m_blockedSinceRelease && isVisible() && !QApplication::activeModalWidget()
+        && !QApplication::activePopupWidget()) {
+        captureMouse();
+        m_Captured = true;
+    }
+}
+
+bool Plimsor::event(QEvent *event)
+{
+    // A modal window opened from one of the host's handlers gets the pointer.
+    if (event->type() == QEvent::WindowBlocked) {
+        m_blockedSinceRelease = true;
+        endCapture();
+    }
+    return QWidget::event(event);
+}
+
+void Plimsor::hideEvent(QHideEvent *event)
+{
+    // A hidden control holds no pointer.
+    endCapture();
+    QWidget::hideEvent(event);
 }

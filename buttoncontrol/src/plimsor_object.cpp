@@ -24,6 +24,25 @@ const MemberDescription *propertyById(DISPID id)
     return nullptr;
 }
 
+// A value handed to the host, built only on Qt's own types: the host may keep it after
+// the library is unloaded. A QVariant made here of a picture or a font would carry this
+// library's copy of the type's description (template data with hidden visibility), and a
+// string made from a literal would point into this library's data.
+QVariant portable(const QVariant &value)
+{
+    if (!value.isValid())
+        return value;
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString text = value.toString();
+        return QVariant(QString(text.constData(), text.size()));
+    }
+    // The type as Qt registered it, looked up by number.
+    const QMetaType own(value.metaType().id());
+    if (!own.isValid())
+        return value;
+    return QVariant(own, value.constData());
+}
+
 // A container's bag seen through the control's bag interface.
 class BagOverCom final : public PropertyBag {
 public:
@@ -38,7 +57,7 @@ public:
         QVariant v;
         return m_bag->Read(name, &v) == S_OK ? v : QVariant();
     }
-    void setValue(const QString &name, const QVariant &value) override { m_bag->Write(name, value); }
+    void setValue(const QString &name, const QVariant &value) override { m_bag->Write(name, portable(value)); }
     void remove(const QString &name) override { m_bag->Remove(name); }
 
 private:
@@ -200,7 +219,7 @@ HRESULT PlimsorObject::Invoke(DISPID id, std::uint16_t flags, QVariantList *args
     if (flags & DISPATCH_PROPERTYGET) {
         if (!result)
             return E_POINTER;
-        *result = prop.read(c);
+        *result = portable(prop.read(c));
         return S_OK;
     }
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {

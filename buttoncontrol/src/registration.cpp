@@ -13,9 +13,17 @@ using namespace Corvatile;
 
 namespace {
 
-const QString kProgId = QStringLiteral("Corvatile.Plimsor");
+// Functions, not globals: loading the library runs no code of its own.
+QString progId()
+{
+    return QStringLiteral("Corvatile.Plimsor");
+}
+
 // Interfaces of the type library use the standard automation marshaller.
-const QString kAutomationMarshaller = QStringLiteral("{00020424-0000-0000-C000-000000000046}");
+QString automationMarshaller()
+{
+    return QStringLiteral("{00020424-0000-0000-C000-000000000046}");
+}
 constexpr std::uint32_t kMiscStatus = 131473;
 constexpr int kToolboxBitmap = 30000;
 
@@ -36,7 +44,7 @@ QString interfaceKey(const IID &iid)
 
 QStringList registeredKeys()
 {
-    return {classKey(), kProgId, typeLibKey(), interfaceKey(IID__Plimsor), interfaceKey(DIID___Plimsor)};
+    return {classKey(), progId(), typeLibKey(), interfaceKey(IID__Plimsor), interfaceKey(DIID___Plimsor)};
 }
 
 bool put(const QString &key, const QString &name, const QString &data)
@@ -48,8 +56,8 @@ bool registerClass(const QString &path)
 {
     const QString clsid = GuidToString(CLSID_Plimsor);
     const QString cls = classKey();
-    return put(kProgId, QString(), QStringLiteral("Plimsor")) && put(kProgId + QStringLiteral("\\Clsid"), QString(), clsid)
-        && put(cls, QString(), QStringLiteral("Plimsor")) && put(cls + QStringLiteral("\\ProgID"), QString(), kProgId)
+    return put(progId(), QString(), QStringLiteral("Plimsor")) && put(progId() + QStringLiteral("\\Clsid"), QString(), clsid)
+        && put(cls, QString(), QStringLiteral("Plimsor")) && put(cls + QStringLiteral("\\ProgID"), QString(), progId())
         && put(cls + QStringLiteral("\\InprocServer32"), QString(), path)
         && put(cls + QStringLiteral("\\InprocServer32"), QStringLiteral("ThreadingModel"), QStringLiteral("Apartment"))
         && put(cls + QStringLiteral("\\TypeLib"), QString(), GuidToString(LIBID_Corvatile))
@@ -75,8 +83,8 @@ bool registerTypeLibrary(const QString &path)
             continue;
         const QString ik = interfaceKey(t.guid);
         ok = put(ik, QString(), QString::fromUtf8(t.name))
-            && put(ik + QStringLiteral("\\ProxyStubClsid"), QString(), kAutomationMarshaller)
-            && put(ik + QStringLiteral("\\ProxyStubClsid32"), QString(), kAutomationMarshaller)
+            && put(ik + QStringLiteral("\\ProxyStubClsid"), QString(), automationMarshaller())
+            && put(ik + QStringLiteral("\\ProxyStubClsid32"), QString(), automationMarshaller())
             && put(ik + QStringLiteral("\\TypeLib"), QString(), GuidToString(lib.libid))
             && put(ik + QStringLiteral("\\TypeLib"), QStringLiteral("Version"), version);
     }
@@ -105,7 +113,14 @@ QString libraryPath()
         return QString();
     const QFileInfo file(QFile::decodeName(info.dli_fname));
     const QString real = file.canonicalFilePath();
-    return real.isEmpty() ? file.absoluteFilePath() : real;
+    if (real.isEmpty())
+        return file.absoluteFilePath();
+    // The name the loader links by (libcorvatile.so.16) outlives a patch upgrade, which
+    // replaces the versioned file behind it; registrations name that when it is ours.
+    const QFileInfo soname(QFileInfo(real).absolutePath() + QLatin1Char('/') + QStringLiteral(CORVATILE_SONAME));
+    if (soname.exists() && soname.canonicalFilePath() == real)
+        return soname.absoluteFilePath();
+    return real;
 }
 
 } // namespace Corvatile

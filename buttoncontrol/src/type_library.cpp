@@ -3,6 +3,9 @@
 
 #include <QPixmap>
 
+// The XPM picture as C data (static const char *toolbox[]).
+#include "../resources/toolbox.xpm"
+
 namespace Corvatile {
 
 namespace {
@@ -91,7 +94,9 @@ const TypeLibraryDescription &typeLibrary()
 
 QPixmap toolboxPicture()
 {
-    return QPixmap(QStringLiteral(":/corvatile/30000"), "XPM");
+    // Built from data in the library rather than a registered resource: registering one
+    // would run code when the library is loaded.
+    return QPixmap(toolbox);
 }
 
 } // namespace Corvatile

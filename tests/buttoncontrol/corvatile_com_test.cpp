@@ -117,35 +117,6 @@ public:
     QStringList changed;
 };
 
-class Bag final : public IPropertyBag {
-public:
-    HRESULT QueryInterface(REFIID, void **ppv) override
-    {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT Read(const QString &name, QVariant *v) override
-    {
-        if (!values.contains(name))
-            return E_INVALIDARG;
-        *v = values.value(name);
-        return S_OK;
-    }
-    HRESULT Write(const QString &name, const QVariant &v) override
-    {
-        values.insert(name, v);
-        return S_OK;
-    }
-    HRESULT Remove(const QString &name) override
-    {
-        values.remove(name);
-        return S_OK;
-    }
-    QVariantMap values;
-};
-
 // Creates an initialised control through the factory.
 IDispatch *createControl(IClientSite *site = nullptr)
 {
@@ -171,7 +142,8 @@ TEST_F(PlimsorTest, RegisterThenCreateByProgIdThroughTheHive)
 {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     const QString clsKey = QStringLiteral("CLSID\\") + kClsidText;
-    const QString lib = QFileInfo(QStringLiteral(CORVATILE_LIBRARY_FILE)).canonicalFilePath();
+    // Registered by the name the loader links with, which a patch upgrade keeps.
+    const QString lib = QFileInfo(QStringLiteral(CORVATILE_LIBRARY_FILE)).canonicalPath() + QStringLiteral("/libcorvatile.so.16");
     EXPECT_EQ(value(QStringLiteral("Corvatile.Plimsor\\Clsid")), kClsidText);
     EXPECT_EQ(value(clsKey + QStringLiteral("\\ProgID")), QStringLiteral("Corvatile.Plimsor"));
     EXPECT_EQ(value(clsKey + QStringLiteral("\\InprocServer32")), lib);

@@ -2,12 +2,14 @@
 
 // Shared by the Corvatile tests: a fixture that answers the library's message boxes and
 // an event log of one control.
+#include "corvatile/com.h"
 #include "corvatile/message_box.h"
 #include "corvatile/plimsor.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QVariantMap>
 
 class PlimsorTest : public ::testing::Test {
 protected:
@@ -53,4 +55,34 @@ public:
 
 private:
     QStringList m_entries;
+};
+
+// A container's property bag, on the stack of a test.
+class Bag final : public IPropertyBag {
+public:
+    HRESULT QueryInterface(REFIID, void **ppv) override
+    {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT Read(const QString &name, QVariant *v) override
+    {
+        if (!values.contains(name))
+            return E_INVALIDARG;
+        *v = values.value(name);
+        return S_OK;
+    }
+    HRESULT Write(const QString &name, const QVariant &v) override
+    {
+        values.insert(name, v);
+        return S_OK;
+    }
+    HRESULT Remove(const QString &name) override
+    {
+        values.remove(name);
+        return S_OK;
+    }
+    QVariantMap values;
 };

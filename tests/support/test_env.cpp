@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+#include <QWidget>
 
 namespace TestEnv {
 
@@ -35,6 +39,34 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+bool WindowManager::available()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb")
+        && !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+WindowManager::WindowManager() : m_process(std::make_unique<QProcess>())
+{
+    m_process->start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {QStringLiteral("--sm-disable")});
+    if (!m_process->waitForStarted())
+        return;
+    // The manager has taken over once it puts a frame round a new window.
+    m_started = waitFor([] {
+        QWidget probe;
+        probe.resize(100, 50);
+        probe.show();
+        return waitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 300);
+    }, 10000);
+}
+
+WindowManager::~WindowManager()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        m_process->waitForFinished(3000);
+    }
 }
 
 } // namespace TestEnv

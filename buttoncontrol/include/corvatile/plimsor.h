@@ -112,6 +112,11 @@ public:
     void ReadProperties(Corvatile::PropertyBag &bag);
     void WriteProperties(Corvatile::PropertyBag &bag) const;
 
+    // A form loader puts a stored form's properties in the order its file has them. From
+    // this call until control next returns to the event loop, a Value of True put while the
+    // control is still a command button is put again once Style makes it a toggle button.
+    void beginFormLoad();
+
     // Ambient properties of the container. UserMode is true in a running host; the font
     // defaults to the parent's (or the application's) font.
     void setAmbientUserMode(bool userMode) { m_ambientUserMode = userMode; }
@@ -161,6 +166,8 @@ signals:
     void propertyChanged(const QString &name);
 
 protected:
+    bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -171,11 +178,13 @@ private:
     // Creation order of the lines.
     enum { kBottom = 0, kRight = 1, kLeft = 2, kTop = 3 };
 
-    void PropertyChanged(const QString &name);
-    void captureMouse();
-    void releaseCapture();
-    void applyMousePointer();
-    void drawCaption(const QString &caption, double xTwips, double yTwips, const QColor &color);
+    CORVATILE_NO_EXPORT void PropertyChanged(const QString &name);
+    CORVATILE_NO_EXPORT void captureMouse();
+    CORVATILE_NO_EXPORT void releaseCapture();
+    CORVATILE_NO_EXPORT void endCapture();
+    CORVATILE_NO_EXPORT void forwardMissedMove(const QMouseEvent *event);
+    CORVATILE_NO_EXPORT void applyMousePointer();
+    CORVATILE_NO_EXPORT void drawCaption(const QString &caption, double xTwips, double yTwips, const QColor &color);
 
     QString m_Caption;
     std::int32_t m_Font3D = 0;
@@ -203,4 +212,7 @@ private:
     bool m_inResize = false;
     QPainter *m_painter = nullptr;
     bool m_leftPressed = false;
+    bool m_blockedSinceRelease = false;
+    bool m_formLoading = false;
+    bool m_valueWaitsForStyle = false;
 };

@@ -58,7 +58,7 @@ struct TypeLibraryDescription {
 
 CORVATILE_EXPORT const TypeLibraryDescription &typeLibrary();
 
-// The toolbox picture (16 x 15) that designers show; also resource ":/corvatile/30000".
+// The toolbox picture (16 x 15) that designers show, registered as bitmap 30000.
 CORVATILE_EXPORT QPixmap toolboxPicture();
 
 // The real path of the loaded library, as registration writes it.

@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QWindow>
 
 #include <memory>
@@ -25,25 +23,10 @@ protected:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display; the ctest entry main_form_placement_xvfb runs it under xvfb-run";
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty())
+        if (!TestEnv::WindowManager::available())
             GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
-        wm.start(openbox, {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm.waitForStarted());
-        // The manager has taken over once it puts a frame round a new window.
-        ASSERT_TRUE(TestEnv::waitFor([] {
-            QWidget probe;
-            probe.resize(100, 50);
-            probe.show();
-            return TestEnv::waitFor([&] { return probe.frameGeometry() != probe.geometry(); }, 300);
-        }, 10000));
-    }
-    void TearDown() override
-    {
-        if (wm.state() != QProcess::NotRunning) {
-            wm.terminate();
-            wm.waitForFinished(3000);
-        }
+        wm = std::make_unique<TestEnv::WindowManager>();
+        ASSERT_TRUE(wm->started());
     }
 
     // One start as the program makes it: the window shown, then its placement restored;
@@ -61,7 +44,7 @@ protected:
         return frame;
     }
 
-    QProcess wm;
+    std::unique_ptr<TestEnv::WindowManager> wm;
 };
 
 } // namespace

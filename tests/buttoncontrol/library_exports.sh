@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Checks what libcorvatile shows a host: its dynamic symbols are the API alone (the four
+# entry points, Plimsor's public members, the Corvatile namespace), and loading it runs
+# no constructor of its own.
+set -euo pipefail
+lib=$1
+# Names without their version (the library's symbols are all in version CORVATILE_16).
+symbols=$(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/@@CORVATILE_16$//')
+status=0
+while IFS= read -r s; do
+    case "$s" in
+        DllCanUnloadNow|DllGetClassObject|DllRegisterServer|DllUnregisterServer) ;;
+        CORVATILE_16) ;;
+        "vtable for Plimsor"|"typeinfo for Plimsor"|"typeinfo name for Plimsor") ;;
+        "vtable for Corvatile::"*|"typeinfo for Corvatile::"*|"typeinfo name for Corvatile::"*) ;;
+        Corvatile::*) ;;
+        Plimsor::captureMouse*|Plimsor::releaseCapture*|Plimsor::endCapture*|Plimsor::forwardMissedMove*|\
+        Plimsor::applyMousePointer*|Plimsor::drawCaption*|Plimsor::PropertyChanged*|Plimsor::qt_static_metacall*)
+            echo "private member exported: $s"; status=1 ;;
+        Plimsor::*) ;;
+        *) echo "not part of the API: $s"; status=1 ;;
+    esac
+done <<< "$symbols"
+for wanted in DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer \
+              'Plimsor::Plimsor(QWidget\*)' 'Plimsor::staticMetaObject' 'Plimsor::click()' \
+              'Plimsor::putValue(bool)' 'vtable for Plimsor' 'Corvatile::typeLibrary()' \
+              'Corvatile::setMessageHandler' 'Corvatile::MemoryPropertyBag::toBytes() const'; do
+    grep -q "^$wanted" <<< "$symbols" || { echo "missing from the API: $wanted"; status=1; }
+done
+# Constructors run at load: each translation unit with one has a _GLOBAL__sub_I_ function.
+if nm -C "$lib" | grep -q '_GLOBAL__sub_I_'; then
+    echo "static constructors:"; nm -C "$lib" | grep '_GLOBAL__sub_I_'; status=1
+fi
+[ $status -eq 0 ] && echo "$(wc -l <<< "$symbols") exported symbols, all of the API; no static constructors"
+exit $status
