@@ -82,6 +82,26 @@ Source classify(const QString &path, QString &target)
     return Source::Refused;
 }
 
+// Coded frame length in sample frames where the codec context does not tell it.
+int64_t codedFrameLength(const AVCodecContext *codec)
+{
+    if (codec->frame_size > 0)
+        return codec->frame_size;
+    switch (codec->codec_id) {
+    case AV_CODEC_ID_WMAV1:
+    case AV_CODEC_ID_WMAV2:
+        // WMA's frame length follows the sample rate.
+        return codec->sample_rate <= 16000 ? 512 : codec->sample_rate <= 22050 ? 1024 : 2048;
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_MP2:
+        return 1152;
+    case AV_CODEC_ID_AAC:
+        return 1024;
+    default:
+        return 0;
+    }
+}
+
 int interruptCheck(void *opaque)
 {
     return static_cast<std::atomic<bool> *>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
@@ -100,6 +120,17 @@ struct FfmpegDecoderStream::Decoder {
     int rate = 0;
     AVRational timeBase {1, 1};
     int64_t startTime = 0;
+    // Positions count from the first frame a straight decode gives, as every other decoder of
+    // the file does: some containers stamp that frame later than the stream's start (ASF).
+    int64_t origin = AV_NOPTS_VALUE;
+    bool originTaken = false;
+    // Frames decoded before a seek target so that the decoder's history (overlap, bit
+    // reservoir, filter bank) is what a straight decode has there.
+    int64_t preroll = 0;
+    // Frames of one coded frame when the container's clock is coarser than a sample (ASF counts
+    // milliseconds): positions read from timestamps snap to whole coded frames.
+    int64_t snapUnit = 0;
+    int64_t landedAt = -1;        // after a seek: the first decoded frame's position
 
     std::vector<int16_t> pending; // converted samples not yet handed out
     size_t pendingPos = 0;
@@ -120,9 +151,54 @@ struct FfmpegDecoderStream::Decoder {
         avformat_close_input(&format);
     }
 
+    bool openCodec(const AVCodec *decoder, const AVStream *stream)
+    {
+        avcodec_free_context(&codec);
+        codec = avcodec_alloc_context3(decoder);
+        if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
+            return false;
+        codec->thread_count = 1;
+        // Without it FFmpeg cannot move the timestamp of a frame whose start it skips (the
+        // encoder delay of an MP3), and a seek to the start would skip that delay twice.
+        codec->pkt_timebase = stream->time_base;
+        return avcodec_open2(codec, decoder, nullptr) >= 0;
+    }
+
+    void setSeekRules(const AVStream *stream)
+    {
+        const AVCodecDescriptor *desc = avcodec_descriptor_get(codec->codec_id);
+        const bool lossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
+        const int64_t frameLength = codedFrameLength(codec);
+        if (!lossless) {
+            // An MP3 frame may take its bits from up to 511 bytes of earlier frames: at low rates
+            // that reaches several frames back. Others need the overlap of one or two frames.
+            const int64_t unit = frameLength > 0 ? frameLength : 4096;
+            const bool reservoir = codec->codec_id == AV_CODEC_ID_MP3;
+            const int64_t seekPreroll =
+                stream->codecpar->seek_preroll > 0 ? stream->codecpar->seek_preroll : codec->seek_preroll;
+            preroll = unit * (reservoir ? 10 : 3) + std::max<int64_t>(seekPreroll, 0) +
+                        std::max<int64_t>(stream->codecpar->initial_padding, 0);
+        }
+        // A clock tick longer than one sample cannot place a frame exactly.
+        const bool coarse = int64_t(timeBase.num) * rate > timeBase.den;
+        if (coarse && frameLength > 0)
+            snapUnit = frameLength;
+    }
+
     int64_t ptsToFrame(int64_t pts) const
     {
-        return av_rescale_q(pts - startTime, timeBase, AVRational {1, rate});
+        const int64_t zero = origin != AV_NOPTS_VALUE ? origin : startTime;
+        const int64_t frames = av_rescale_q(pts - zero, timeBase, AVRational {1, rate});
+        if (snapUnit <= 0)
+            return frames;
+        const int64_t half = snapUnit / 2;
+        return (frames >= 0 ? (frames + half) / snapUnit : -((-frames + half) / snapUnit)) * snapUnit;
+    }
+
+    int64_t frameToTs(int64_t frame) const
+    {
+        const int64_t zero = origin != AV_NOPTS_VALUE ? origin : startTime;
+        return av_rescale_q(frame, AVRational {1, rate}, timeBase) + zero;
     }
 
     // Converts the decoded frame into pending, dropping what lies before a seek target.
@@ -132,12 +208,18 @@ struct FfmpegDecoderStream::Decoder {
             failed = true; // a chained stream that changes shape mid-way: stop here
             return false;
         }
+        if (!originTaken) {
+            origin = frame->best_effort_timestamp;
+            originTaken = true;
+        }
         int64_t framePos = nextFramePos;
         if (wantPts) {
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
                 framePos = ptsToFrame(frame->best_effort_timestamp);
-            else
-                framePos = discardUntil;
+                landedAt = framePos;
+            } else {
+                framePos = discardUntil; // nothing better to go by than the target
+            }
             wantPts = false;
         }
         const int count = frame->nb_samples;
@@ -297,12 +379,14 @@ int FfmpegDecoderStream::Open(const QString &path)
     d->streamIndex = av_find_best_stream(d->format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (d->streamIndex < 0 || !codec)
         return DecoderNoAudio;
+    // The fixed-point MPEG layer I/II decoders carry a rounding remainder from frame to frame,
+    // so no seek could continue a straight decode exactly; the float ones carry none.
+    if (codec->id == AV_CODEC_ID_MP1 || codec->id == AV_CODEC_ID_MP2) {
+        if (const AVCodec *exact = avcodec_find_decoder_by_name(codec->id == AV_CODEC_ID_MP1 ? "mp1float" : "mp2float"))
+            codec = exact;
+    }
     AVStream *stream = d->format->streams[d->streamIndex];
-    d->codec = avcodec_alloc_context3(codec);
-    if (!d->codec || avcodec_parameters_to_context(d->codec, stream->codecpar) < 0)
-        return DecoderNoAudio;
-    d->codec->thread_count = 1;
-    if (avcodec_open2(d->codec, codec, nullptr) < 0)
+    if (!d->openCodec(codec, stream))
         return DecoderNoAudio;
     // Everything else in the file is skipped by the demuxer.
     for (unsigned i = 0; i < d->format->nb_streams; ++i)
@@ -315,6 +399,7 @@ int FfmpegDecoderStream::Open(const QString &path)
         return DecoderNoAudio;
     d->timeBase = stream->time_base;
     d->startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    d->setSeekRules(stream);
 
     AVChannelLayout layout {};
     if (d->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -388,20 +473,39 @@ bool FfmpegDecoderStream::SeekFrame(int64_t frame)
     if (!d)
         return false;
     frame = std::max<int64_t>(frame, 0);
-    const int64_t ts = av_rescale_q(frame, AVRational {1, d->rate}, d->timeBase) + d->startTime;
-    if (av_seek_frame(d->format, d->streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(d->format, d->streamIndex, INT64_MIN, ts, ts, 0) < 0)
-        return false;
-    avcodec_flush_buffers(d->codec);
-    d->pending.clear();
-    d->pendingPos = 0;
-    d->discardUntil = frame;
-    d->nextFramePos = frame;
-    d->wantPts = true;
-    d->draining = false;
-    d->ended = false;
-    d->failed = false;
-    d->position = frame;
+    // Decoding starts a pre-roll before the target. A container whose index is coarse may
+    // still land after that point: then go back further, in the end to the very start.
+    int64_t backoff = d->preroll;
+    for (int attempt = 0;; ++attempt) {
+        const int64_t from = frame - backoff;
+        const bool fromStart = from <= 0 || attempt >= 6;
+        const int64_t ts = fromStart ? d->frameToTs(0) : d->frameToTs(from);
+        if (av_seek_frame(d->format, d->streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            avformat_seek_file(d->format, d->streamIndex, INT64_MIN, ts, ts, 0) < 0)
+            return false;
+        // From the start the decoder begins as new, as a straight decode does: a flushed AAC
+        // decoder still differs there. Elsewhere the pre-roll brings its history in line.
+        if (!fromStart)
+            avcodec_flush_buffers(d->codec);
+        else if (!d->openCodec(d->codec->codec, d->format->streams[d->streamIndex])) {
+            closeLocked();
+            return false;
+        }
+        d->pending.clear();
+        d->pendingPos = 0;
+        d->discardUntil = frame;
+        d->nextFramePos = fromStart ? 0 : from;
+        d->wantPts = true;
+        d->landedAt = -1;
+        d->draining = false;
+        d->ended = false;
+        d->failed = false;
+        d->position = frame;
+        if (!d->decodeMore() || fromStart || d->landedAt <= from)
+            break; // the end, the start, or a landing early enough
+        backoff = backoff * 2 + std::max<int64_t>(d->landedAt - from, d->rate / 10);
+    }
+    // A target past the end leaves nothing to play: the next read reports the end.
     return true;
 }
 

@@ -58,13 +58,16 @@ std::vector<int16_t> readAll(IDecoderStream &stream, int blockSamples)
     return out;
 }
 
-std::vector<int16_t> ffmpegDecode(const QString &path)
+std::vector<int16_t> ffmpegDecode(const QString &path, const QString &decoder)
 {
+    QStringList args {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                      QStringLiteral("-nostdin")};
+    if (!decoder.isEmpty())
+        args << QStringLiteral("-c:a") << decoder;
+    args << QStringLiteral("-i") << path << QStringLiteral("-f") << QStringLiteral("s16le") << QStringLiteral("-acodec")
+         << QStringLiteral("pcm_s16le") << QStringLiteral("-");
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                       QStringLiteral("-nostdin"), QStringLiteral("-i"), path, QStringLiteral("-f"),
-                                       QStringLiteral("s16le"), QStringLiteral("-acodec"), QStringLiteral("pcm_s16le"),
-                                       QStringLiteral("-")});
+    p.start(QStringLiteral("ffmpeg"), args);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return toSamples(p.readAllStandardOutput());

@@ -15,8 +15,9 @@ namespace SoundTest {
 std::vector<int16_t> wavSamples(const QString &path);
 // Everything a stream gives from where it stands, read in blocks of blockSamples.
 std::vector<int16_t> readAll(IDecoderStream &stream, int blockSamples = 4096);
-// The samples FFmpeg's own command line decodes from a file (s16le, own rate and channels).
-std::vector<int16_t> ffmpegDecode(const QString &path);
+// The samples FFmpeg's own command line decodes from a file (s16le, own rate and channels),
+// with the decoder named or FFmpeg's default one.
+std::vector<int16_t> ffmpegDecode(const QString &path, const QString &decoder = QString());
 std::vector<int16_t> fileSamples(const QString &path);
 // A copy of a fixture cut to its first `bytes`, or random bytes, under a name in the test folder.
 QString writeFile(const QString &name, const QByteArray &bytes);
