@@ -5,6 +5,8 @@
 //   decode_dsp  the decoder and the DSP chain of play_dsp on one thread, without output
 //   play        decoder, worker, ring and device callback into SDL's disk driver on /dev/null
 //   play_dsp    the same with preamp, low-pass, high-pass and a five-band equaliser in Samples
+//   own_chain   the decoder and the own player's whole chain (preamp, echo, low-pass,
+//               high-pass, flanger, equaliser, all on) on one thread
 // The 60-second files are made on first use (ffmpeg, jmac) under the build tree.
 // SDL's disk thread at delay 0 never waits and runs at raised priority; on a busy machine it
 // takes CPU from the decoder, so the play figures move with the load more than the others.
@@ -13,6 +15,8 @@
 #include "platform/sound/equalizer.h"
 #include "platform/sound/sound_device.h"
 #include "platform/sound/sound_out.h"
+#include "playback/own_player/dsp_chain.h"
+#include "playback/own_player/mod_dsp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -252,6 +256,41 @@ void BM_LayerDecodeDsp(benchmark::State &state)
     });
 }
 
+// The own player's chain with every effect switched on, as its panels can set it.
+void BM_OwnPlayerChain(benchmark::State &state)
+{
+    std::vector<int16_t> block(2048);
+    timedRuns(state, static_cast<int>(state.range(0)), [&](const std::shared_ptr<IDecoderStream> &stream) {
+        const int rate = stream->Info().SampleRate;
+        auto dsp = std::make_shared<DspToolkit>();
+        auto eq = std::make_shared<Equalizer>();
+        eq->SetSampleRate(rate);
+        eq->SetBands(DspChain::kBands);
+        const float gains[] = {4, -3, 2, 6, -5};
+        for (int i = 0; i < DspChain::kBands; ++i) {
+            DspChain::Band band;
+            DspChain::eqBand(rate, i, band);
+            eq->SetBand(static_cast<uint8_t>(i), gains[i], band.centreHz, band.width);
+        }
+        modDSP::InitEcho(rate, 500, 0.4f);
+        DspChain chain;
+        chain.setToolkit(dsp);
+        chain.setEqualizer(eq);
+        chain.setLowPass(dsp->CreateFilter(0, 0, 10000, static_cast<float>(rate), 1.5f));
+        chain.setHighPass(dsp->CreateFilter(1, 0, 1000, static_cast<float>(rate), 1.5f));
+        chain.setPreampTenths(-35);
+        chain.setEchoOn(true);
+        chain.setLowPassOn(true);
+        chain.setHighPassOn(true);
+        chain.setFlangerOn(true);
+        chain.setEqOn(true);
+        int n = 0;
+        while ((n = stream->ReadBlock(block.data(), 2048)) > 0)
+            chain.Process(block.data(), n * 2);
+        return true;
+    });
+}
+
 void playThrough(benchmark::State &state, bool effects)
 {
     const int kind = static_cast<int>(state.range(0));
@@ -288,6 +327,7 @@ void BM_LayerPlayDsp(benchmark::State &state)
 BENCHMARK(BM_LibavDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecodeDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnPlayerChain)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlay)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlayDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
