@@ -10,6 +10,7 @@
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
+#include "playback/own_player/frm_player.h"
 #include "playback/player_windows.h"
 #include "playback/stream_kind.h"
 #include "shell/main_form.h"
@@ -57,6 +58,23 @@ void openReal(const QString &key)
     if (Form_Real *w = Form_Real::load()) {
         w->RealAudio1->Invoke(RealPlayerControl::kSource, DispatchKind::PropertyPut, {key});
         w->RealAudio1->Invoke(RealPlayerControl::kPlay);
+    }
+}
+
+void markRow(ListItem row, const QString &text);
+
+// The own audio player gets the one entry. An entry it cannot open leaves no window behind, so
+// auto-advance goes on with the next one.
+void openOwnPlayer(const QString &key, ListItem row)
+{
+    frmPlayer *w = frmPlayer::load();
+    if (!w)
+        return; // no sound output: the window said so and is gone
+    w->lvwFiles->ListItems().Clear();
+    w->PlaylistAddFile(key);
+    if (!w->PlaylistOpenFile(1)) {
+        PlayerWindows::unload(w);
+        markRow(row, QStringLiteral("无法播放"));
     }
 }
 
@@ -123,8 +141,7 @@ void MainForm::自动选择播放器播放(QString &文件或网址, ListView *s
     卸载所有播放窗口();
     const QString lower = ext.toLower();
     if (lower == QLatin1String("ape") || lower == QLatin1String("ogg")) {
-        // The own audio player is not part of this program yet: say so, and let auto-advance go on.
-        markRow(rowBeingPlayed(this, source), PlayerWindows::kNoModuleText);
+        openOwnPlayer(key, rowBeingPlayed(this, source));
     } else if (occursIn(ext, Module1::RealTypes)) {
         openReal(key);
     } else if (occursIn(ext, Module1::WmpTypes)) {

@@ -10,6 +10,7 @@
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
+#include "playback/own_player/frm_player.h"
 #include "playback/player_windows.h"
 #include "playback/transport_images.h"
 
@@ -192,6 +193,12 @@ void MainForm::Image1_Click()
                 movie->Play();
         }
         tag(!playing);
+    } else if (auto *own = qobject_cast<frmPlayer *>(w)) {
+        if (playing)
+            own->cmdPause_Click();
+        else
+            own->cmdPlay_Click();
+        tag(!playing);
     } else if (auto *dvd = qobject_cast<Form_DVD *>(w)) {
         if (playing) {
             dvd->MSWebDVD1.Pause();
@@ -207,6 +214,10 @@ void MainForm::Image1_Click()
 void MainForm::ucSliderProgress_MouseDown()
 {
     set音乐进度条按下(true);
+    // The own player's position tick leaves the slider alone while it is held.
+    for (QWidget *w : PlayerWindows::loaded())
+        if (auto *own = qobject_cast<frmPlayer *>(w))
+            own->blnDontMovePos = true;
 }
 
 void MainForm::ucSliderProgress_MouseUp()
@@ -221,6 +232,9 @@ void MainForm::ucSliderProgress_MouseUp()
         } else if (auto *qt = qobject_cast<Form_QT *>(w)) {
             if (QuickTimeMovie *movie = qt->QTControl1.Movie())
                 movie->setTime(v);
+        } else if (auto *own = qobject_cast<frmPlayer *>(w)) {
+            own->sldPosition->setValue(v);
+            own->sldPosition_MouseUp(1);
         }
         // The DVD window takes no seek.
     }

@@ -92,7 +92,7 @@ public:
     // zero-fills what is missing. Gives the bytes of real samples copied.
     virtual int GetPlayingSamples(void *buffer, int bytes) const = 0;
     // mode 0 and 1: seconds from the start; 2: seconds from the position heard now.
-    virtual bool Seek(short seconds, int mode) = 0;
+    virtual bool Seek(int seconds, int mode) = 0;
     virtual int Position() const = 0; // ms heard so far
     // Stored for the player; they change nothing in the output.
     virtual void SetFlagSetting(bool value) = 0;

@@ -214,7 +214,7 @@ void SoundOut::stopWorker()
     m_wantRunning.store(false);
 }
 
-bool SoundOut::Seek(short seconds, int mode)
+bool SoundOut::Seek(int seconds, int mode)
 {
     if (!m_stream || m_sampleRate <= 0)
         return false;

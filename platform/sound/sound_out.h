@@ -58,7 +58,7 @@ public:
     int SampleRate() const override;
     short BitsPerSample() const override { return 16; }
     int GetPlayingSamples(void *buffer, int bytes) const override;
-    bool Seek(short seconds, int mode) override;
+    bool Seek(int seconds, int mode) override;
     int Position() const override;
     void SetFlagSetting(bool value) override { m_flagSetting = value; }
     bool FlagSetting() const override { return m_flagSetting; }

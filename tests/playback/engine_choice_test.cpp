@@ -27,9 +27,12 @@ TEST_F(PlaybackTest, EngineChoiceTable)
     const QString noModule = PlayerWindows::kNoModuleText;
     const QString missing = QStringLiteral("该文件不存在");
     const Case cases[] = {
-        {madeFile(QStringLiteral("a.ape")), QString(), noModule},
-        {madeFile(QStringLiteral("b.APE")), QString(), noModule},
-        {madeFile(QStringLiteral("c.ogg")), QString(), noModule},
+        // The own player: a file it cannot open leaves no window behind.
+        {madeFile(QStringLiteral("a.ape")), QString(), QStringLiteral("无法播放")},
+        {madeFile(QStringLiteral("b.APE")), QString(), QStringLiteral("无法播放")},
+        {madeFile(QStringLiteral("c.ogg")), QString(), QStringLiteral("无法播放")},
+        {clip("sine.ape"), QStringLiteral("frmPlayer"), QString()},
+        {clip("sine.ogg"), QStringLiteral("frmPlayer"), QString()},
         {QStringLiteral("rtsp://127.0.0.1:9/a.wma"), QStringLiteral("Form_Real"), QString()},
         {QStringLiteral("MMS://127.0.0.1:9/a.rm"), QStringLiteral("Form_WMP"), QString()},
         {QStringLiteral("http://127.0.0.1:9/a.wmv"), QStringLiteral("Form_WMP"), QString()},
