@@ -1,8 +1,12 @@
 #include "platform/runtime/app.h"
 #include "platform/runtime/forms.h"
+#include "platform/runtime/msg_box.h"
+#include "shell/data_folder_lock.h"
 #include "shell/first_show.h"
 #include "shell/form_login.h"
 #include "shell/main_form.h"
+#include "shell/start_line.h"
+#include "shell/program_icon.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -58,15 +62,27 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::Title());
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon::icon());
     // libmpv refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 
     auto *login = new FormLogin;
     login->setObjectName(QStringLiteral("FormLogin"));
-    if (login->Form_Load(QCoreApplication::arguments().mid(1)) == FormLogin::Role::Later) {
+    switch (login->Form_Load(QCoreApplication::arguments().mid(1))) {
+    case FormLogin::Role::Later: {
         const bool sent = login->SendToFirstInstance();
         delete login;
         return sent ? 0 : 1;
+    }
+    case FormLogin::Role::Elsewhere: {
+        const QString message = DataFolderLock::heldMessage(login->heldDataFolder());
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        MsgBox(message, Vb::vbOKOnly | Vb::vbExclamation);
+        delete login;
+        return 1;
+    }
+    case FormLogin::Role::First:
+        break;
     }
     Forms::Load(login);
 
@@ -82,7 +98,7 @@ int main(int argc, char **argv)
     }
     // Command lines add to the play list: they wait until it is loaded.
     FirstShow::whenDone([login, mainForm] {
-        login->setReceiver([mainForm](const QString &line) { mainForm->命令行播放(line); });
+        login->setReceiver([mainForm](const QString &line) { StartLine::handle(*mainForm, line); });
     });
     // The start-up benchmark measures up to this point.
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))

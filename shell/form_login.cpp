@@ -1,5 +1,6 @@
 #include "shell/form_login.h"
 
+#include "platform/dde/command_line.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dde/dde_server.h"
 #include "platform/runtime/app.h"
@@ -7,7 +8,9 @@
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/text.h"
+#include "shell/data_folder_lock.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace {
@@ -57,7 +60,15 @@ QString FormLogin::cleanCommandLine(const QStringList &arguments)
     parts.reserve(arguments.size());
     for (const QString &arg : arguments)
         parts << fileUrlToPath(arg);
-    return cleanText(parts.join(QLatin1Char(' ')));
+    return makeAbsolute(cleanText(parts.join(QLatin1Char(' '))), QDir::currentPath());
+}
+
+QString FormLogin::makeAbsolute(const QString &line, const QString &folder)
+{
+    const QByteArray text = line.toUtf8();
+    const QByteArray base = folder.toUtf8();
+    return QString::fromStdString(CommandLine::absolute(std::string_view(text.constData(), size_t(text.size())),
+                                                        std::string_view(base.constData(), size_t(base.size()))));
 }
 
 FormLogin::Role FormLogin::Form_Load(const QStringList &arguments)
@@ -75,6 +86,16 @@ FormLogin::Role FormLogin::Form_Load(const QStringList &arguments)
         }
         connect(m_server, &DdeServer::executeReceived, this, &FormLogin::Form_LinkExecute);
     }
+    if (!m_dataLock) {
+        m_dataLock = std::make_unique<DataFolderLock>(App::Path());
+        if (m_dataLock->take() == DataFolderLock::Result::HeldElsewhere) {
+            // Nothing may be handed to a start that will not run.
+            delete m_server;
+            m_server = nullptr;
+            m_role = Role::Elsewhere;
+            return m_role;
+        }
+    }
     m_role = Role::First;
     if (!m_commandLine.isEmpty())
         enqueue(m_commandLine);
@@ -86,10 +107,14 @@ bool FormLogin::isServing() const
     return m_server && m_server->isListening();
 }
 
+QString FormLogin::heldDataFolder() const
+{
+    return m_role == Role::Elsewhere && m_dataLock ? m_dataLock->folder() : QString();
+}
+
 bool FormLogin::SendToFirstInstance(int timeoutMs)
 {
-    if (m_commandLine.isEmpty())
-        return true;
+    // An empty line is sent too: the running instance shows its window.
     return DdeClient::sendExecute(m_commandLine, timeoutMs);
 }
 
@@ -105,6 +130,11 @@ void FormLogin::setReceiver(Receiver receiver)
 
 void FormLogin::Form_LinkExecute(const QString &text)
 {
+    // An empty string is a later start without a command line: it asks for the window.
+    if (text.isEmpty()) {
+        enqueue(QString());
+        return;
+    }
     const QString line = cleanText(text);
     if (!line.isEmpty())
         enqueue(line);

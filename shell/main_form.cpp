@@ -10,6 +10,7 @@
 #include "platform/controls/image_control.h"
 #include "platform/runtime/numbers.h"
 #include "shell/mod_tray.h"
+#include "shell/program_icon.h"
 #include "shell/qt_translation.h"
 
 #include <QCloseEvent>
@@ -53,6 +54,8 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Orvenda[Quorbel]"));
+    // Also the tray icon's picture.
+    setWindowIcon(ProgramIcon::icon());
     // Every box and dialog of the window speaks Chinese, as its captions do.
     installQtChineseTranslation();
     currentMainForm() = this;
@@ -213,10 +216,10 @@ void MainForm::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    // Closing only hides the window to the tray; without a tray it would be stranded, so
-    // it is minimised instead.
+    // Closing only hides the window to the tray; without an icon really shown there it
+    // would be stranded, so it is minimised instead.
     e->ignore();
-    if (modTray::available())
+    if (modTray::shownInTray())
         hide();
     else
         showMinimized();

@@ -38,6 +38,13 @@ bool available()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool shownInTray()
+{
+    // isVisible() only says show() was called; the host must be there too.
+    QSystemTrayIcon *icon = trayIcon();
+    return icon && icon->isVisible() && available();
+}
+
 QSystemTrayIcon *AddTrayIcon(QWidget *owner, const QString &tip, const QString &iconFile, int)
 {
     RemoveTrayIcon();
@@ -45,8 +52,8 @@ QSystemTrayIcon *AddTrayIcon(QWidget *owner, const QString &tip, const QString &
     auto *icon = new QSystemTrayIcon(picture, owner);
     icon->setToolTip(cutToBytes(tip, 127));
     trayIcon() = icon;
-    if (available())
-        icon->show();
+    // Shown even without a tray host: one that starts later then gets the icon.
+    icon->show();
     return icon;
 }
 

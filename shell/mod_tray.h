@@ -21,6 +21,8 @@ void RemoveTrayIcon();
 QSystemTrayIcon *icon();
 // Whether the desktop has a tray that can show the icon.
 bool available();
+// Whether the icon is in a tray now: added, shown, and a tray host there.
+bool shownInTray();
 
 // Cuts a text to at most maxBytes UTF-8 bytes, on a character boundary.
 QString cutToBytes(const QString &text, int maxBytes);

@@ -1,83 +1,32 @@
 #include "platform/dde/dde_link.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Dde {
 
-namespace {
-
-constexpr qsizetype kMaxSocketPathBytes = 107;
-
-QString baseName()
-{
-    return QLatin1String(kApplication) + QLatin1Char('.') + QLatin1String(kTopic);
-}
-
-// The folder must be ours and private; a wider mode is narrowed, anything else refused.
-bool makePrivateFolder(const QString &folder)
-{
-    const QByteArray enc = QFile::encodeName(folder);
-    struct stat st {};
-    if (::lstat(enc.constData(), &st) != 0) {
-        if (::mkdir(enc.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (::lstat(enc.constData(), &st) != 0)
-            return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    if ((st.st_mode & 0077) != 0 && ::chmod(enc.constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
-} // namespace
-
 QString linkFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString folder;
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        folder = QDir::cleanPath(runtime) + QLatin1Char('/') + QLatin1String(kApplication);
-    // A socket path must fit the kernel's address (108 bytes with its NUL).
-    const qsizetype socketBytes = QFile::encodeName(folder).size() + 1 + baseName().size();
-    if (folder.isEmpty() || socketBytes >= kMaxSocketPathBytes)
-        folder = QDir::tempPath() + QStringLiteral("/orvenda-runtime-") + QString::number(::geteuid());
-    return makePrivateFolder(folder) ? folder : QString();
+    return QFile::decodeName(QByteArray::fromStdString(DdeWire::linkFolder()));
 }
 
 QString socketPath()
 {
-    const QString folder = linkFolder();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + baseName();
+    return QFile::decodeName(QByteArray::fromStdString(DdeWire::socketPath()));
 }
 
 QString lockPath()
 {
-    const QString folder = linkFolder();
-    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + baseName() + QStringLiteral(".lock");
+    return QFile::decodeName(QByteArray::fromStdString(DdeWire::lockPath()));
 }
 
 QByteArray encodeFrame(const QString &text)
 {
     const QByteArray payload = text.toUtf8();
-    if (payload.size() > kMaxMessageBytes)
-        return QByteArray();
-    QByteArray frame(kMagic, 4);
-    char len[4];
-    qToBigEndian<quint32>(static_cast<quint32>(payload.size()), len);
-    frame.append(len, 4);
-    frame.append(payload);
-    return frame;
+    return QByteArray::fromStdString(DdeWire::encodeFrame(std::string_view(payload.constData(), size_t(payload.size()))));
 }
 
 FrameParse parseFrame(const QByteArray &bytes)

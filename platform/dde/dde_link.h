@@ -14,21 +14,14 @@
 //   server -> client   one byte: kAck once the string is queued, kNak when it was refused
 // N is at most kMaxMessageBytes; the server reads the frame under kReadTimeoutMs.
 
+// The constants, and the Qt-free client a later start uses, are in dde_wire.h.
+
+#include "platform/dde/dde_wire.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 namespace Dde {
-
-inline constexpr char kApplication[] = "Orvenda";
-inline constexpr char kTopic[] = "FormDDE";
-inline constexpr char kMagic[4] = {'O', 'D', 'D', 'E'};
-inline constexpr int kHeaderBytes = 8;
-inline constexpr int kMaxMessageBytes = 32 * 1024;
-inline constexpr int kReadTimeoutMs = 2000;
-inline constexpr char kAck = 0x06;
-inline constexpr char kNak = 0x15;
 
 // The per-user folder of the link, created 0700 when missing. Gives "" when it cannot be
 // made safe (not a folder, owned by another user, a symbolic link).

@@ -2,14 +2,9 @@
 
 #include "platform/dde/dde_link.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -19,7 +14,9 @@
 
 namespace {
 
-// More connections than this at once are refused: a local flood must not pile up buffers.
+// No more connections than this are served at once: a local flood must not pile up buffers.
+// Those beyond wait, unread, until a served one closes; their senders keep waiting for the
+// answer within their own time.
 constexpr int kMaxOpenConnections = 16;
 constexpr char kBufferProperty[] = "ddeBuffer";
 constexpr char kDoneProperty[] = "ddeDone";
@@ -40,6 +37,7 @@ DdeServer::DdeServer(QObject *parent) : QObject(parent) {}
 
 DdeServer::~DdeServer()
 {
+    m_closing = true;
     // Open connections go first, while the counters they touch still exist.
     delete m_server;
     if (m_lockFd >= 0)
@@ -55,21 +53,24 @@ DdeServer::Start DdeServer::start()
     if (lockFile.isEmpty() || m_socketPath.isEmpty())
         return Start::Failed;
 
-    // The first instance holds an advisory lock for its whole run. The kernel drops it when
-    // the process ends, however it ends, so a crash never leaves a stale lock behind; and,
-    // unlike a lock file with content, taking it costs no write to disk at start-up.
-    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Start::Failed;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
-        return held ? Start::Later : Start::Failed;
+    // A lock the `quorbel` command took for this process is ours already.
+    int fd = DdeWire::adoptLock();
+    if (fd < 0) {
+        switch (DdeWire::takeFirstLock(&fd)) {
+        case DdeWire::Lock::Taken:
+            break;
+        case DdeWire::Lock::Held:
+            return Start::Later;
+        case DdeWire::Lock::Failed:
+            return Start::Failed;
+        }
     }
     m_lockFd = fd;
 
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Past this many waiting connections the kernel holds the rest until we take some.
+    m_server->setMaxPendingConnections(kMaxOpenConnections);
     // A socket file left by a crashed first instance is ours to replace: we hold the lock.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath))
@@ -89,8 +90,19 @@ void DdeServer::setReady()
     deliver();
 }
 
+void DdeServer::deliverLater()
+{
+    // Never from inside a socket's handler: the receiver lets events through, and those may
+    // delete the very socket whose signal is still being raised.
+    if (m_ready && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &DdeServer::deliver, Qt::QueuedConnection);
+    }
+}
+
 void DdeServer::deliver()
 {
+    m_deliveryQueued = false;
     // A receiver that lets events through may see new strings arrive; they join the queue
     // and this loop hands them on in order.
     if (!m_ready || m_delivering)
@@ -108,21 +120,30 @@ void DdeServer::deliver()
 
 void DdeServer::onNewConnection()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+    while (m_open < kMaxOpenConnections) {
+        QLocalSocket *socket = m_server->nextPendingConnection();
+        if (!socket)
+            break;
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (m_open >= kMaxOpenConnections) {
-            reject(socket, QStringLiteral("too many connections"), false);
-            continue;
-        }
         if (!peerIsSameUser(socket)) {
             reject(socket, QStringLiteral("peer of another user"), false);
             continue;
         }
         ++m_open;
-        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        connect(socket, &QObject::destroyed, this, [this] {
+            --m_open;
+            // A freed place serves the next waiting connection.
+            if (!m_closing && m_server && m_server->hasPendingConnections())
+                QMetaObject::invokeMethod(this, &DdeServer::onNewConnection, Qt::QueuedConnection);
+        });
         auto *timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, socket] {
+            // After a busy stretch the time-out may come before the bytes that arrived in
+            // time: take those first (a complete frame is answered and marks the socket done).
+            socket->waitForReadyRead(0);
+            if (socket->bytesAvailable() > 0)
+                onReadyRead(socket);
             reject(socket, QStringLiteral("read time-out"), false);
         });
         timer->start(Dde::kReadTimeoutMs);
@@ -160,7 +181,7 @@ void DdeServer::onReadyRead(QLocalSocket *socket)
     socket->write(QByteArray(1, Dde::kAck));
     socket->flush();
     socket->disconnectFromServer();
-    deliver();
+    deliverLater();
 }
 
 void DdeServer::reject(QLocalSocket *socket, const QString &reason, bool answer)

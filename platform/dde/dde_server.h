@@ -13,7 +13,8 @@
 //
 // start() takes the lock file (a lock left by a crashed instance is taken over) and listens
 // at once, before the slow part of the start-up; what arrives is queued and acknowledged,
-// and delivered only after setReady(). Each connection must come from a process of the
+// and delivered only after setReady(), always from the event loop, never from inside a
+// socket's handler. Each connection must come from a process of the
 // same user (checked with SO_PEERCRED) and carry one frame within the read time-out;
 // anything else is dropped without disturbing the server. The strings are untrusted input.
 // The lock is held until the server is destroyed.
@@ -56,6 +57,7 @@ private:
     void onNewConnection();
     void onReadyRead(QLocalSocket *socket);
     void reject(QLocalSocket *socket, const QString &reason, bool answer);
+    void deliverLater();
     void deliver();
 
     int m_lockFd = -1;
@@ -64,5 +66,7 @@ private:
     QList<QString> m_queue;
     bool m_ready = false;
     bool m_delivering = false;
+    bool m_deliveryQueued = false;
+    bool m_closing = false;
     int m_open = 0;
 };

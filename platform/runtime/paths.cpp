@@ -25,7 +25,11 @@ ClassifiedPath classifyPath(const QString &text)
         return out;
     const QString scheme = urlScheme(text);
     if (scheme == QLatin1String("file")) {
-        const QString local = QUrl(text).toLocalFile();
+        QUrl url(text);
+        // file://localhost/x names /x on this machine, not a share called localhost.
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        const QString local = url.toLocalFile();
         if (!local.isEmpty() && QDir::isAbsolutePath(local)) {
             out.kind = PathKind::Disk;
             out.path = local;

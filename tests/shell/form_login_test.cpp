@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -49,7 +50,11 @@ TEST(FormLogin, CleaningTheCommandLine)
         {"mms URL unchanged", {QStringLiteral("mms://host/live")}, QStringLiteral("mms://host/live")},
         {"CR and LF removed", {QStringLiteral("/a\r\n.mp3\n")}, QStringLiteral("/a.mp3")},
         {"NUL removed", {QStringLiteral("/a") + nul + QStringLiteral("b.mp3")}, QStringLiteral("/ab.mp3")},
-        {"relative text unchanged", {QStringLiteral("song.mp3")}, QStringLiteral("song.mp3")},
+        {"relative path made absolute", {QStringLiteral("song.mp3")}, QDir::currentPath() + QStringLiteral("/song.mp3")},
+        {"dot path made absolute", {QStringLiteral("./sub/../a b.mp3")}, QDir::currentPath() + QStringLiteral("/a b.mp3")},
+        {"quoted relative path made absolute", {QStringLiteral("\"./x.mp3\"")}, QDir::currentPath() + QStringLiteral("/x.mp3")},
+        {"file URL of localhost becomes a path", {QStringLiteral("file://localhost/music/a.mp3")}, QStringLiteral("/music/a.mp3")},
+        {"file URL of LOCALHOST becomes a path", {QStringLiteral("file://LocalHost/music/a%20b.mp3")}, QStringLiteral("/music/a b.mp3")},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -106,12 +111,23 @@ TEST(FormLogin, LaterInstanceHandsItsLineToTheFirst)
     EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 1; }));
     EXPECT_EQ(got.value(0), QStringLiteral("/music/b.mp3"));
 
-    // Without a command line nothing is sent.
+    // Without a command line an empty string goes: it asks for the window.
     FormLogin empty;
     ASSERT_EQ(empty.Form_Load({}), FormLogin::Role::Later);
-    EXPECT_TRUE(empty.SendToFirstInstance(300));
-    TestEnv::waitFor([] { return false; }, 100);
-    EXPECT_EQ(got.size(), 1);
+    EXPECT_TRUE(sendWhileServing([&] { return empty.SendToFirstInstance(3000); }));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 2; }));
+    EXPECT_EQ(got.value(1), QString());
+}
+
+TEST(FormLogin, EmptyStringFromALaterStartReachesTheReceiverAsAWindowRequest)
+{
+    FormLogin login;
+    ASSERT_EQ(login.Form_Load({}), FormLogin::Role::First);
+    QStringList got;
+    login.setReceiver([&](const QString &line) { got << line; });
+    EXPECT_TRUE(sendWhileServing([] { return DdeClient::sendExecute(QString(), 3000); }));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 1; }));
+    EXPECT_EQ(got, QStringList{QString()});
 }
 
 TEST(FormLogin, ReceiverThatLetsEventsThroughKeepsTheOrder)

@@ -1,6 +1,8 @@
+#include "platform/dde/command_line.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dde/dde_link.h"
 #include "platform/dde/dde_server.h"
+#include "platform/dde/dde_wire.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,11 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <cstring>
 #include <memory>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -207,6 +213,30 @@ TEST(DdeServer, NoFirstInstanceMeansNoAcknowledgement)
     EXPECT_FALSE(DdeClient::sendExecute(QStringLiteral("/a.mp3"), 300));
 }
 
+TEST(DdeServer, ConnectionsBeyondTheCapWaitInsteadOfBeingDropped)
+{
+    ReadyServer ready;
+    ASSERT_TRUE(ready.start());
+    // Twenty silent peers hold their connections open, more than are served at once.
+    std::vector<int> silent;
+    const QByteArray path = QFile::encodeName(ready.server.socketPath());
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        silent.push_back(fd);
+    }
+    TestEnv::waitFor([] { return false; }, 200);
+    // A later start in the middle of them still gets its line through within its time.
+    EXPECT_EQ(sendFromOtherProcess(ready.server.socketPath(), QStringLiteral("/after/the/flood.mp3"), 5000), 0);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return ready.got.size() == 1; }));
+    EXPECT_EQ(ready.got.value(0), QStringLiteral("/after/the/flood.mp3"));
+    for (int fd : silent)
+        ::close(fd);
+}
+
 TEST(DdeServer, EightStartsAtOnceGiveOneFirstAndEveryLineOnce)
 {
     constexpr int kStarts = 8;
@@ -312,4 +342,52 @@ TEST(DdeServer, PeerOfAnotherUserIsRefused)
     EXPECT_TRUE(TestEnv::waitFor([&] { return got.size() == 1; }));
     for (const QString &dir : {TestEnv::root(), TestEnv::runtimeDir(), folder})
         ::chmod(QFile::encodeName(dir).constData(), 0700);
+}
+
+TEST(DdeWire, CommandLineJoinedAndMadeAbsolute)
+{
+    struct Row { const char *name; std::vector<const char *> args; const char *folder; std::string expected; };
+    const Row rows[] = {
+        {"nothing", {}, "/w", ""},
+        {"only spaces and quotes", {" \"\" "}, "/w", ""},
+        {"relative", {"a.mp3"}, "/w/d", "/w/d/a.mp3"},
+        {"dots", {"./x/../y/./b c.mp3"}, "/w", "/w/y/b c.mp3"},
+        {"above the root", {"../../../z.mp3"}, "/w", "/z.mp3"},
+        {"quoted split path", {"\"my", "song.mp3\""}, "/w", "/w/my song.mp3"},
+        {"absolute kept", {"/m/a.mp3"}, "/w", "/m/a.mp3"},
+        {"address kept", {"http://h/x.mp3"}, "/w", "http://h/x.mp3"},
+        {"file URL kept for the URL rules", {"file://localhost/a.mp3"}, "/w", "file://localhost/a.mp3"},
+        {"bare file: text kept", {"FILE:a.mp3"}, "/w", "FILE:a.mp3"},
+        {"doubled slashes of the folder", {"a.mp3"}, "/w//d/", "/w/d/a.mp3"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(CommandLine::absolute(CommandLine::join(int(r.args.size()), r.args.data()), r.folder), r.expected);
+    }
+}
+
+TEST(DdeWire, LockHandedOnIsAdoptedOnlyWhenItIsTheLinksLock)
+{
+    int fd = -1;
+    ASSERT_EQ(DdeWire::takeFirstLock(&fd), DdeWire::Lock::Taken);
+    // Something else under the variable is not taken for the lock.
+    const int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(DdeWire::passLockOn(other));
+    EXPECT_EQ(DdeWire::adoptLock(), -1);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QUORBEL_LINK_LOCK_FD"));
+    ::close(other);
+
+    ASSERT_TRUE(DdeWire::passLockOn(fd));
+    {
+        DdeServer server;
+        EXPECT_EQ(server.start(), DdeServer::Start::First);
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QUORBEL_LINK_LOCK_FD"));
+        // The adopted lock is not handed to programs the player starts.
+        EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+        DdeServer second;
+        EXPECT_EQ(second.start(), DdeServer::Start::Later);
+    }
+    // The server closed it: the next start is first again.
+    DdeServer again;
+    EXPECT_EQ(again.start(), DdeServer::Start::First);
 }

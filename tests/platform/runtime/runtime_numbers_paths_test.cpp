@@ -28,6 +28,8 @@ TEST(RuntimePaths, KindOfPathsAndUrls)
         {QStringLiteral("/home/u/a.mp3"), PathKind::Disk, QStringLiteral("/home/u/a.mp3"), QString()},
         {QStringLiteral("file:///home/u/a%20b.mp3"), PathKind::Disk, QStringLiteral("/home/u/a b.mp3"), QString()},
         {QStringLiteral("file:///tmp/%E6%9C%88.ogg"), PathKind::Disk, QStringLiteral("/tmp/月.ogg"), QString()},
+        {QStringLiteral("file://localhost/home/u/a.mp3"), PathKind::Disk, QStringLiteral("/home/u/a.mp3"), QString()},
+        {QStringLiteral("file://LOCALHOST/tmp/b%20c.mp3"), PathKind::Disk, QStringLiteral("/tmp/b c.mp3"), QString()},
         {QStringLiteral("http://host/A.mp3"), PathKind::Network, QStringLiteral("http://host/A.mp3"), QStringLiteral("http")},
         {QStringLiteral("MMS://host/stream"), PathKind::Network, QStringLiteral("MMS://host/stream"), QStringLiteral("mms")},
         {QStringLiteral("rtsp://h:554/x"), PathKind::Network, QStringLiteral("rtsp://h:554/x"), QStringLiteral("rtsp")},

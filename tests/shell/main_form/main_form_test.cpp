@@ -8,6 +8,7 @@
 #include "platform/settings/settings.h"
 #include "shell/main_form.h"
 #include "shell/type_lists.h"
+#include "tests/shell/main_form/loaded_form.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@
 
 namespace {
 
-struct Loaded {
-    std::unique_ptr<MainForm> form = std::make_unique<MainForm>();
-    Loaded()
-    {
-        form->show();
-        form->Form_Load();
-    }
-};
+using MainFormTest::Loaded;
 
 int leftTwips(const QWidget *w) { return pixelsToTwips(w->x()); }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// The single-instance link in plain C++ and POSIX, without Qt: what a later start needs to
+// hand its command line over before it loads anything (see dde_link.h for the protocol).
+//
+//   int fd = -1;
+//   switch (DdeWire::takeFirstLock(&fd)) {
+//   case DdeWire::Lock::Held:  return DdeWire::sendExecute(DdeWire::socketPath(), line, 5000) ? 0 : 1;
+//   case DdeWire::Lock::Taken: DdeWire::passLockOn(fd); ...exec the player...
+//   case DdeWire::Lock::Failed: ...run alone...
+//   }
+//
+// The player adopts a lock handed on this way with adoptLock() (DdeServer does).
+
+#include <string>
+#include <string_view>
+
+namespace Dde {
+
+inline constexpr char kApplication[] = "Orvenda";
+inline constexpr char kTopic[] = "FormDDE";
+inline constexpr char kMagic[4] = {'O', 'D', 'D', 'E'};
+inline constexpr int kHeaderBytes = 8;
+inline constexpr int kMaxMessageBytes = 32 * 1024;
+inline constexpr int kReadTimeoutMs = 2000;
+inline constexpr char kAck = 0x06;
+inline constexpr char kNak = 0x15;
+
+} // namespace Dde
+
+namespace DdeWire {
+
+// The per-user folder of the link, created 0700 when missing; "" when it cannot be made safe.
+std::string linkFolder();
+std::string socketPath();
+std::string lockPath();
+
+// One framed message; "" when the text is longer than the bound.
+std::string encodeFrame(std::string_view utf8);
+
+enum class Lock { Taken, Held, Failed };
+// Takes the first instance's lock without waiting. Taken: *fd holds it (close-on-exec).
+Lock takeFirstLock(int *fd);
+// Keeps the taken lock across exec() of the player, which adopts it.
+bool passLockOn(int fd);
+// The lock this process was handed by the command that started it, or -1. Once only.
+int adoptLock();
+
+// Connects (retrying while nobody listens yet), sends one string and waits for the answer.
+// True only when the first instance queued it. The string is sent at most once.
+bool sendExecute(const std::string &socketPath, std::string_view utf8, int timeoutMs);
+
+} // namespace DdeWire

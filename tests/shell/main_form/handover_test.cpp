@@ -1,0 +1,165 @@
+// Later starts of the real program hand their files to a main window that runs the real
+// command path (add, engine choice, DoEvents), several at once.
+#include "platform/controls/list_view.h"
+#include "platform/media/media_control.h"
+#include "playback/player_windows.h"
+#include "shell/form_login.h"
+#include "shell/main_form.h"
+#include "shell/start_line.h"
+#include "tests/shell/main_form/loaded_form.h"
+#include "tests/support/silent_wav.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+int livePlayerWindows()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::allWidgets())
+        n += PlayerWindows::isPlayerWindow(w) ? 1 : 0;
+    return n;
+}
+
+// The first instance as the program runs it: the main window loaded, the start-up window
+// serving, command lines going to MainForm.命令行播放.
+// Null audio for the engine before the window loads.
+struct NullEngine {
+    NullEngine()
+    {
+        MediaControl::Options o;
+        o.audioOutput = QStringLiteral("null");
+        o.video = MediaControl::Options::Video::Null;
+        MediaControl::setDefaultOptions(o);
+    }
+};
+
+struct RunningPlayer : NullEngine, MainFormTest::Loaded {
+    std::unique_ptr<FormLogin> login = std::make_unique<FormLogin>();
+
+    ~RunningPlayer()
+    {
+        form->卸载所有播放窗口();
+        MediaControl::resetDefaultOptions();
+    }
+    bool serve()
+    {
+        if (login->Form_Load({}) != FormLogin::Role::First)
+            return false;
+        login->setReceiver([this](const QString &line) { StartLine::handle(*form, line); });
+        return true;
+    }
+};
+
+std::unique_ptr<QProcess> laterStart(const QStringList &args, const QString &workingFolder = QString())
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!workingFolder.isEmpty())
+        p->setWorkingDirectory(workingFolder);
+    p->start(QStringLiteral(QUORBEL_EXECUTABLE), args);
+    return p;
+}
+
+bool allEnded(const std::vector<std::unique_ptr<QProcess>> &procs)
+{
+    for (const auto &p : procs)
+        if (p->state() != QProcess::NotRunning)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(HandOver, ManyLaterStartsAtOnceAllPlayAndNothingIsLost)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    constexpr int kStarts = 12;
+    QStringList files;
+    for (int i = 0; i < kStarts; ++i) {
+        files << TestEnv::root() + QStringLiteral("/片段 %1.wav").arg(i);
+        ASSERT_TRUE(TestMedia::writeSilentWav(files.last(), 400));
+    }
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (const QString &f : files)
+        procs.push_back(laterStart({f}));
+    // The receiver pumps events while it plays: this is where a socket used to be freed
+    // under its own handler.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return allEnded(procs); }, 30000));
+    for (int i = 0; i < kStarts; ++i) {
+        EXPECT_EQ(procs[size_t(i)]->exitStatus(), QProcess::NormalExit) << i;
+        EXPECT_EQ(procs[size_t(i)]->exitCode(), 0) << i;
+    }
+    EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->ListView1->ListItems().Count() == kStarts; }, 20000));
+    for (const QString &f : files)
+        EXPECT_TRUE(player.form->ListView1->ListItems().Exists(f)) << f.toStdString();
+    // The last one handed over is the one playing.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->PlayIndex == kStarts; }, 5000));
+}
+
+TEST(HandOver, PlayerWindowsOfEarlierHandOversAreFreed)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString file = TestEnv::root() + QStringLiteral("/a.wav");
+    const QString other = TestEnv::root() + QStringLiteral("/b.wav");
+    ASSERT_TRUE(TestMedia::writeSilentWav(file, 2000));
+    ASSERT_TRUE(TestMedia::writeSilentWav(other, 2000));
+    for (int round = 0; round < 6; ++round) {
+        auto p = laterStart({round % 2 ? other : file});
+        ASSERT_TRUE(TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(p->exitCode(), 0);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !PlayerWindows::loaded().isEmpty(); }, 10000)) << round;
+        // Each hand-over unloads the window before; unloaded windows (and their engines) go.
+        EXPECT_TRUE(TestEnv::waitFor([] { return livePlayerWindows() <= 1; }, 5000))
+            << "round " << round << ": " << livePlayerWindows() << " player windows alive";
+    }
+    EXPECT_EQ(player.form->ListView1->ListItems().Count(), 2);
+}
+
+TEST(HandOver, RelativePathsAreTakenFromTheLaterStartsFolder)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString folder = TestEnv::root() + QStringLiteral("/elsewhere/sub");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(TestMedia::writeSilentWav(folder + QStringLiteral("/rel.wav"), 300));
+    // The running player's own working folder is another one.
+    ASSERT_NE(QDir::currentPath(), folder);
+    auto p = laterStart({QStringLiteral("./sub/../sub/rel.wav")}, TestEnv::root() + QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(p->exitCode(), 0);
+    const QString expected = folder + QStringLiteral("/rel.wav");
+    EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->ListView1->ListItems().Exists(expected); }, 10000));
+    EXPECT_EQ(player.form->PlayingKey, expected);
+}
+
+TEST(HandOver, LaterStartWithoutArgumentsBringsTheWindowBack)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    struct Row { const char *name; bool minimise; };
+    for (const Row r : {Row{"hidden to the tray", false}, Row{"minimised", true}}) {
+        SCOPED_TRACE(r.name);
+        if (r.minimise)
+            player.form->showMinimized();
+        else
+            player.form->hide();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return r.minimise ? player.form->isMinimized() : player.form->isHidden(); }));
+        auto p = laterStart({});
+        ASSERT_TRUE(TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->isVisible() && !player.form->isMinimized(); }, 5000));
+        EXPECT_EQ(player.form->ListView1->ListItems().Count(), 0);
+    }
+}
