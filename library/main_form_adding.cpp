@@ -5,11 +5,11 @@
 
 #include "core/module1.h"
 #include "core/module_clipboard.h"
+#include "library/add_command.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
 #include "platform/controls/tree_view.h"
-#include "platform/database/sql_transaction.h"
 #include "platform/runtime/msg_box.h"
 #include "platform/runtime/text.h"
 
@@ -208,6 +208,7 @@ void connectLibraryHandlers(MainForm &f)
     for (ListView *lv : {f.ListView1, f.ListView2}) {
         lv->setToolTip(QStringLiteral("双击播放；可以拖放到其他专集。"));
         lv->setMultiSelect(true);
+        lv->listModel()->setKeyFold(playListKeyFold);
     }
     auto *filter = new LibraryDragFilter(f);
     f.ListView1->setAcceptDrops(true);
@@ -221,23 +222,26 @@ void connectLibraryHandlers(MainForm &f)
 int MainForm::addPathsToPlayList(const QStringList &paths)
 {
     int last = 0;
-    ModuleDataBase::DbConnection conn;
-    // Without the database nothing is added: rows that could not be kept would look kept.
-    if (ModuleDataBase::OpenDatabase(conn)) {
+    {
         // One command, one commit: the records of a big drop reach the disk with one flush.
-        Sql::Transaction command(conn.sql());
-        auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
-        library().batchAdding = true;
-        for (const QString &p : paths) {
-            QString path = p;
-            if (const int n = 本地文件加入播放列表(path, &cursor))
-                last = n;
+        AddCommand command(*this, int(paths.size()));
+        if (command.isOpen()) {
+            library().batchAdding = true;
+            int done = 0;
+            for (const QString &p : paths) {
+                QString path = p;
+                if (const int n = 本地文件加入播放列表(path, command.cursor()))
+                    last = n;
+                // The disk is full or the folder read-only: the rest cannot be stored either.
+                if (command.failed())
+                    break;
+                command.advance(++done);
+            }
+            library().batchAdding = false;
         }
-        library().batchAdding = false;
-        cursor.close();
-        command.commit();
+        if (!command.finish() && last > command.firstNewRow())
+            last = 0;
     }
-    ModuleDataBase::CloseDatabase(conn);
     updateFileCountPanel();
     StatusBar1->Panels().Item(2)->setText(QString());
     return last;

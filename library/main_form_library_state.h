@@ -33,8 +33,12 @@ inline QString busyMessage() { return QStringLiteral("请在下载或探测停�
 // A key naming a disk entry: an absolute POSIX path (file:// URLs are converted before keys
 // are made). Everything else, a bare name included, is a network entry.
 bool isLocalKey(const QString &key);
-// The display name: the part after the last "/" or "\"; an address without either, whole.
+// The display name: of a disk entry the part after the last "/" or "\"; of an address the
+// part after the last "\", an address without one whole.
 QString displayNameOf(const QString &path);
+// What play-list keys are compared by: the key itself, for an address with its scheme and
+// host in lower case (ASCII; a host outside it is left as it is).
+QString playListKeyFold(const QString &key);
 // Disk entries only: true when the file is gone but its folder is there and can be listed,
 // so the absence is real and not an unmounted disk or an unreachable share.
 bool fileSurelyGone(const QString &path);

@@ -5,6 +5,7 @@
 #include "core/c_file_info.h"
 #include "core/module1.h"
 #include "library/module_database.h"
+#include "library/progress_pacer.h"
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
 #include "platform/database/sql_transaction.h"
@@ -59,10 +60,6 @@ QString cleanPath(const QString &path)
     return p;
 }
 
-// The progress bar moves in steps: redrawing it for every row of a big album costs more
-// than the rows.
-constexpr int kProgressStep = 512;
-
 } // namespace
 
 bool isLocalKey(const QString &key)
@@ -73,8 +70,45 @@ bool isLocalKey(const QString &key)
 
 QString displayNameOf(const QString &path)
 {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    // An address is shown whole: its last part alone ("live", "index.asp") often says
+    // nothing. Only a "\\" in it still cuts, as it did for Windows paths written as addresses.
+    qsizetype cut = path.lastIndexOf(QLatin1Char('\\'));
+    if (isLocalKey(path))
+        cut = std::max(cut, path.lastIndexOf(QLatin1Char('/')));
     return cut < 0 ? path : path.mid(cut + 1);
+}
+
+QString playListKeyFold(const QString &key)
+{
+    // Paths on Linux name other files in other letter case; an address's scheme and host do
+    // not, so those two parts of it are compared without case. The path, the query and any
+    // user name stay as they are: web servers tell them apart.
+    if (isLocalKey(key))
+        return key;
+    const qsizetype schemeEnd = key.indexOf(QLatin1String("://"));
+    if (schemeEnd <= 0)
+        return key;
+    for (qsizetype i = 0; i < schemeEnd; ++i) {
+        const QChar c = key.at(i);
+        const bool allowed = c.isLetter() || (i > 0 && (c.isDigit() || c == u'+' || c == u'-' || c == u'.'));
+        if (c.unicode() > 0x7f || !allowed)
+            return key;
+    }
+    const qsizetype authority = schemeEnd + 3;
+    qsizetype end = authority;
+    while (end < key.size() && key.at(end) != u'/' && key.at(end) != u'?' && key.at(end) != u'#')
+        ++end;
+    const qsizetype at = key.lastIndexOf(QLatin1Char('@'), end - 1);
+    const qsizetype host = at >= authority ? at + 1 : authority;
+    QString folded = key;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (i >= schemeEnd && i < host)
+            continue;
+        const QChar c = folded.at(i);
+        if (c.unicode() < 0x80 && c.isUpper())
+            folded[i] = c.toLower();
+    }
+    return folded;
 }
 
 bool folderCanTell(const QString &folder)
@@ -122,13 +156,9 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
         std::vector<qint64> gone;
         QHash<QString, bool> folderTrusted;
         int counted = 0;
-        ProgressBar1->setValue(0);
-        ProgressBar1->setMax(kProgressStep);
+        ProgressPacer progress(ProgressBar1, 0);
         ModuleDataBase::SelectAlbumEntries(conn, 专辑名, [&](const ModuleDataBase::MediaRecord &r) {
-            if (++counted % kProgressStep == 0) {
-                ProgressBar1->setMax(counted + kProgressStep);
-                ProgressBar1->setValue(counted);
-            }
+            progress.advance(++counted);
             const QString path = Text::Trim(r.文件路径网址);
             const QString name = Text::Trim(r.文件名);
             if (path.isEmpty() || name.isEmpty())
@@ -195,29 +225,37 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
     const QString ext = Module1::GetFileExtension(路径);
     const bool playable = !ext.isEmpty() && Module1::AllTypes.contains(ext, Qt::CaseInsensitive);
     if (result == 0 && playable) {
-        ListViewModel *model = ListView1->listModel();
-        int row = -1;
-        QString size;
+        ModuleDataBase::MediaRecord record;
+        QString icon;
+        bool found = true;
         if (!isLocalKey(路径)) {
-            row = model->append(路径, displayNameOf(路径), kNetworkIconKey);
+            icon = kNetworkIconKey;
         } else if (qint64 bytes = 0; regularFileSize(路径, bytes)) {
-            // One stat per file; the type name comes from the extension, asked once per run.
-            size = CFileInfo::FormatFileSize(bytes);
-            row = model->append(路径, displayNameOf(路径), fileIconKey(路径, ext));
+            // One stat per file; the type name and icon come from the extension, asked once per run.
+            record.文件大小 = CFileInfo::FormatFileSize(bytes);
+            icon = fileIconKey(路径, ext);
+        } else {
+            found = false;
         }
-        if (row >= 0) {
-            model->setSubItem(row, 1, size);
-            model->setSubItem(row, 2, ext);
-            ModuleDataBase::MediaRecord record;
+        if (found) {
             record.专辑名 = Module1::CurrentAlbum;
-            record.文件名 = model->row(row).text;
+            record.文件名 = displayNameOf(路径);
             record.文件路径网址 = 路径;
-            record.文件大小 = size;
             record.文件类型 = ext;
-            // The id is in the Tag before this returns; a failed insert leaves a row without record.
-            if (rs && rs->isOpen() && ModuleDataBase::InsertMediaRecord(*rs, record) > 0)
-                model->setTag(row, record.id);
-            result = row + 1;
+            // The record first: a row appears only with an id its record really has, and a
+            // record that cannot be stored adds no row.
+            const bool stored = rs && rs->isOpen();
+            if (!stored || ModuleDataBase::InsertMediaRecord(*rs, record) > 0) {
+                ListViewModel *model = ListView1->listModel();
+                const int row = model->append(路径, record.文件名, icon);
+                if (row >= 0) {
+                    model->setSubItem(row, 1, record.文件大小);
+                    model->setSubItem(row, 2, ext);
+                    if (stored)
+                        model->setTag(row, record.id);
+                    result = row + 1;
+                }
+            }
         }
     }
     // A batch writes the panels once at its end.
@@ -239,10 +277,10 @@ void MainForm::AddFileListBoxToPlayList()
     const QStringList names = folder.size() > 1 ? dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase) : QStringList();
     ListViewModel *model = ListView1->listModel();
     if (!names.isEmpty()) {
-        ProgressBar1->setMax(int(names.size()));
+        ProgressPacer progress(ProgressBar1, int(names.size()));
         int n = 0;
         for (const QString &name : names) {
-            ProgressBar1->setValue(++n);
+            progress.advance(++n);
             const QString path = folder + name;
             if (model->containsKey(path))
                 continue;
@@ -267,10 +305,9 @@ void MainForm::RemoveSelectedListItems()
     std::vector<int> rows;
     rows.reserve(size_t(model->selectedCount()));
     const int count = model->count();
-    ProgressBar1->setMax(std::max(count, 1));
+    ProgressPacer progress(ProgressBar1, count);
     for (int r = 0; r < count; ++r) {
-        if (r % kProgressStep == 0)
-            ProgressBar1->setValue(r);
+        progress.advance(r);
         if (model->row(r).selected)
             rows.push_back(r);
     }

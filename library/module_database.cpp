@@ -430,6 +430,31 @@ void CloseDatabase(DbConnection &conn)
     conn.m_connection.reset();
 }
 
+QString DescribeWriteFailure(DbConnection &conn)
+{
+    const QString file = resolved(DbPath());
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString lost = QStringLiteral("新加入的文件没有保存到专辑中。");
+    const auto writable = [](const QString &path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    };
+    switch (conn.sql().lastFailure()) {
+    case Sql::Failure::Full:
+        return QStringLiteral("磁盘已满，") + lost + QStringLiteral("\r\n数据文件夹：") + folder;
+    case Sql::Failure::Busy:
+        return QStringLiteral("数据库文件正被其他程序锁定，") + lost + QStringLiteral("\r\n") + file;
+    default:
+        break;
+    }
+    // The engine says little more than "cannot open" or "read-only": the folder (where the
+    // journal must be made) and the file tell which.
+    if (!writable(folder))
+        return QStringLiteral("数据文件夹是只读的，") + lost + QStringLiteral("\r\n数据文件夹：") + folder;
+    if (!writable(file))
+        return QStringLiteral("数据库文件是只读的，") + lost + QStringLiteral("\r\n") + file;
+    return lost + QStringLiteral("\r\n") + conn.lastError();
+}
+
 bool DatabaseLocked()
 {
     {

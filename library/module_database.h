@@ -205,6 +205,8 @@ public:
     // Commits what was inserted so far.
     bool flush();
     void close();
+    // An insert or a commit failed: what was inserted since the last good commit is gone.
+    bool failed() const { return m_failed; }
 
 private:
     std::shared_ptr<Sql::Connection> m_connection;
@@ -212,9 +214,14 @@ private:
     std::unique_ptr<Sql::Transaction> m_batch;
     int m_pending = 0;
     qint64 m_batchStartedMs = 0;
+    bool m_failed = false;
 };
 EntryInsertCursor OpenEntryInsertCursor(DbConnection &conn);
 qint64 InsertMediaRecord(EntryInsertCursor &cursor, MediaRecord &record);
+
+// Why the last change through conn could not be stored, in the user's words: the disk is
+// full, the data folder or the file is read-only, the file is locked, or the engine's text.
+QString DescribeWriteFailure(DbConnection &conn);
 
 bool DeleteAlbumEntries(DbConnection &conn, const QString &albumName);
 bool RenameAlbumInEntries(DbConnection &conn, const QString &oldName, const QString &newName);

@@ -211,11 +211,16 @@ qint64 EntryInsertCursor::insert(MediaRecord &record)
         .bind(5, record.文件类型);
     const bool ok = m_insert->exec();
     m_insert->reset();
-    if (!ok)
+    if (!ok) {
+        m_failed = true;
         return 0;
+    }
     record.id = m_connection->lastInsertRowId();
-    if (++m_pending >= kInsertBatchRecords || nowMs() - m_batchStartedMs >= kInsertBatchMs)
-        flush();
+    if (++m_pending >= kInsertBatchRecords || nowMs() - m_batchStartedMs >= kInsertBatchMs) {
+        // A batch that did not reach the disk took this record with it.
+        if (!flush())
+            record.id = 0;
+    }
     return record.id;
 }
 
@@ -223,9 +228,18 @@ bool EntryInsertCursor::flush()
 {
     if (!m_batch)
         return true;
+    if (m_failed) {
+        // After a failed insert the engine may have rolled everything back already; the
+        // batch is dropped, and what made it fail stays the connection's last failure.
+        m_batch.reset();
+        m_pending = 0;
+        return false;
+    }
     const bool ok = m_batch->commit();
     m_batch.reset();
     m_pending = 0;
+    if (!ok)
+        m_failed = true;
     return ok;
 }
 

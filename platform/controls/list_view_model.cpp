@@ -105,7 +105,7 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
         r = count();
         m_rows.push_back(std::move(row));
         if (!key.isEmpty())
-            m_byKey.insert(key, r);
+            m_byKey.insert(folded(key), r);
         schedulePublish();
         if (m_sorted)
             m_sortDirty = true;
@@ -116,7 +116,7 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
         ++m_published;
         renumberFrom(r + 1);
         if (!key.isEmpty())
-            m_byKey.insert(key, r);
+            m_byKey.insert(folded(key), r);
         endInsertRows();
         if (m_sorted) {
             m_sortDirty = true;
@@ -195,20 +195,41 @@ int ListViewModel::rowOfKey(const QString &key) const
 {
     if (key.isEmpty())
         return -1;
-    auto it = m_byKey.constFind(key);
+    const QString k = folded(key);
+    auto it = m_byKey.constFind(k);
     if (it == m_byKey.constEnd())
         return -1;
     const int r = it.value();
     // Keys are unique, so a row holding this key is the row.
-    if (r < m_hashStaleFrom || (r < count() && m_rows[size_t(r)].key == key))
+    if (r < m_hashStaleFrom || (r < count() && folded(m_rows[size_t(r)].key) == k))
         return r;
     for (int i = m_hashStaleFrom; i < count(); ++i) {
-        const QString &k = m_rows[size_t(i)].key;
-        if (!k.isEmpty())
-            m_byKey[k] = i;
+        const QString &rowKey = m_rows[size_t(i)].key;
+        if (!rowKey.isEmpty())
+            m_byKey[folded(rowKey)] = i;
     }
     m_hashStaleFrom = INT_MAX;
-    return m_byKey.value(key, -1);
+    return m_byKey.value(k, -1);
+}
+
+void ListViewModel::setKeyFold(KeyFold fold)
+{
+    if (m_keyFold == fold)
+        return;
+    m_keyFold = fold;
+    rehash();
+}
+
+void ListViewModel::rehash()
+{
+    // Rows whose keys now fold alike keep their places; the first of them is the one found.
+    m_byKey.clear();
+    for (int i = count() - 1; i >= 0; --i) {
+        const QString &key = m_rows[size_t(i)].key;
+        if (!key.isEmpty())
+            m_byKey.insert(folded(key), i);
+    }
+    m_hashStaleFrom = INT_MAX;
 }
 
 std::shared_ptr<ListItemAnchor> ListViewModel::anchor(int r)
@@ -246,7 +267,7 @@ void ListViewModel::renumberFrom(int r)
 void ListViewModel::dropRow(ListRow &row)
 {
     if (!row.key.isEmpty())
-        m_byKey.remove(row.key);
+        m_byKey.remove(folded(row.key));
     if (row.selected)
         --m_selectedCount;
     if (row.anchor) {
@@ -360,13 +381,15 @@ bool ListViewModel::setKey(int r, const QString &key)
     ListRow &row = m_rows[size_t(r)];
     if (row.key == key)
         return true;
-    if (containsKey(key))
+    // Another spelling of this row's own key (a change of case in a host) is no clash.
+    const int holder = containsKey(key) ? rowOfKey(key) : -1;
+    if (holder >= 0 && holder != r)
         return false;
     if (!row.key.isEmpty())
-        m_byKey.remove(row.key);
+        m_byKey.remove(folded(row.key));
     row.key = key;
     if (!key.isEmpty())
-        m_byKey.insert(key, r);
+        m_byKey.insert(folded(key), r);
     return true;
 }
 

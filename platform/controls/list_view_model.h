@@ -2,8 +2,8 @@
 
 // ListViewModel: the one table model behind a ListView (report view).
 // Rows are plain structs in a std::vector, addressed 0-based here (ListItems adds the
-// 1-based face). Keys are unique (exact compare); a hash maps key -> row and is refreshed
-// lazily after removals and sorts. Rows appended in a burst are published to views with
+// 1-based face). Keys are unique (exact compare, or compare after the list's key fold); a
+// hash maps key -> row and is refreshed lazily after removals and sorts. Rows appended in a burst are published to views with
 // one beginInsertRows when the event loop next runs or when anything needs the view in step
 // (settle()). Column 0 shows Text, column k shows SubItems(k).
 #include <QAbstractTableModel>
@@ -71,7 +71,11 @@ public:
     // Appends many rows; rows whose key is taken (also earlier in the batch) are skipped.
     int appendMany(const std::vector<NewListItem> &items);
     int rowOfKey(const QString &key) const;
-    bool containsKey(const QString &key) const { return !key.isEmpty() && m_byKey.contains(key); }
+    bool containsKey(const QString &key) const { return !key.isEmpty() && m_byKey.contains(folded(key)); }
+    // Two keys are the same row when their folds are equal; keys themselves stay as given.
+    // The fold must give a key that needs no folding its own fold (the default is none).
+    using KeyFold = QString (*)(const QString &);
+    void setKeyFold(KeyFold fold);
     void removeAt(int r);
     // Removes the given rows (any order, repeats and invalid rows ignored); returns the count removed.
     int removeRows(std::vector<int> rows);
@@ -135,8 +139,11 @@ private:
     void dropRow(ListRow &row);
     void rowChanged(int r, int column, int role);
     void sortNow();
+    QString folded(const QString &key) const { return m_keyFold ? m_keyFold(key) : key; }
+    void rehash();
 
     std::vector<ListRow> m_rows;
+    KeyFold m_keyFold = nullptr;
     mutable QHash<QString, int> m_byKey;
     mutable int m_hashStaleFrom = INT_MAX; // rows from here on may have moved since hashed
     int m_published = 0;

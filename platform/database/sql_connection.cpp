@@ -131,6 +131,13 @@ void Connection::setLastError(const QString &error, int engineCode)
 {
     m_lastError = error;
     m_lastFailure = failureOf(engineCode);
+    // A write the kernel refused for want of room reaches us as an I/O error (or as "full"
+    // for a short write): the system's own error tells which.
+    if (m_db && ((engineCode & 0xff) == SQLITE_IOERR || (engineCode & 0xff) == SQLITE_FULL)) {
+        const int err = sqlite3_system_errno(m_db);
+        if ((engineCode & 0xff) == SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG)
+            m_lastFailure = Failure::Full;
+    }
 }
 
 void Connection::close()

@@ -14,7 +14,8 @@ enum class Failure {
     Busy,     // another connection holds the file locked
     NotADb,   // wrong key, or not an encrypted database at all
     Corrupt,  // damaged or cut short
-    CantOpen, // the file cannot be opened (permissions, a folder, gone)
+    CantOpen, // the file cannot be opened (permissions, a folder, gone), or is read-only
+    Full,     // no room to write: the disk or the user's quota is full, or a size limit met
     Other,
 };
 
@@ -70,6 +71,11 @@ public:
     Failure lastFailure() const { return m_lastFailure; }
     void setLastError(const QString &error) { m_lastError = error; }
     void setLastError(const QString &error, int engineCode);
+    void setLastError(const QString &error, Failure failure)
+    {
+        m_lastError = error;
+        m_lastFailure = failure;
+    }
     void clearFailure() { m_lastFailure = Failure::None; }
     // The engine's description of its last failure.
     QString engineError() const;

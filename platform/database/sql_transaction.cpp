@@ -53,10 +53,16 @@ void Transaction::rollback()
         return;
     // After an I/O error the engine may already have rolled everything back; then the
     // savepoint is gone and these fail harmlessly.
+    // What made the work fail is what callers ask about, not how the undoing went.
     const QString error = m_connection.lastError();
+    const Failure failure = m_connection.lastFailure();
     m_connection.exec(savepointStatement("ROLLBACK TO", m_depth).constData());
     m_connection.exec(savepointStatement("RELEASE", m_depth).constData());
-    m_connection.setLastError(error);
+    // The outermost one must leave no transaction open: a release that failed again (the
+    // disk still full) would keep every later change of this connection uncommitted.
+    if (m_depth == 1 && m_connection.inTransaction())
+        m_connection.exec("ROLLBACK");
+    m_connection.setLastError(error, failure);
     m_depth = 0;
     m_connection.leaveSavepoint();
 }

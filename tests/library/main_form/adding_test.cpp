@@ -1,12 +1,14 @@
 #include "library_fixture.h"
 
 #include "core/c_file_info.h"
+#include "library/progress_pacer.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace {
@@ -75,7 +77,7 @@ TEST_F(LibraryTest, PathsAreCleanedLookedUpExactlyAndTestedForType)
     cursor.close();
     EXPECT_EQ(rowKeys(), (QStringList{song, lower, QStringLiteral("http://h/a/Clip.WMV")}));
     const ListItem net = form->ListView1->ListItems().Item(3);
-    EXPECT_EQ(net.Text(), QStringLiteral("Clip.WMV"));
+    EXPECT_EQ(net.Text(), QStringLiteral("http://h/a/Clip.WMV")); // an address is shown whole
     EXPECT_EQ(net.SubItems(1), QString());
     EXPECT_EQ(net.SubItems(2), QStringLiteral("WMV"));
     EXPECT_EQ(net.SmallIcon(), QStringLiteral("网络通用文件"));
@@ -169,7 +171,105 @@ TEST_F(LibraryTest, SizesAboveFourGigabytesAreWhole)
         GTEST_SKIP() << "the file system holds no sparse file of 5 GB";
     form->命令行播放(big);
     ASSERT_EQ(rowKeys(), QStringList{big});
-    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), CFileInfo::FormatFileSize(bytes));
-    EXPECT_EQ(records(kDefault).at(0).文件大小, CFileInfo::FormatFileSize(bytes));
+    // 5 GiB and 512 bytes in kilobytes: a size cut to 32 bits would read 0.500.
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("5,242,880.500"));
+    EXPECT_EQ(records(kDefault).at(0).文件大小, QStringLiteral("5,242,880.500"));
     f.remove();
+}
+
+TEST_F(LibraryTest, AddressesMatchWithoutCaseInSchemeAndHostAndShowWhole)
+{
+    const QString local = makeFile(QStringLiteral("net/Live.mp3"));
+    const QString localLower = makeFile(QStringLiteral("net/live.mp3"));
+    const struct {
+        const char *name;
+        QString first;
+        QString second;
+        bool oneRow;
+    } cases[] = {
+        {"scheme and host", QStringLiteral("HTTP://H/Dir/Live.mp3"), QStringLiteral("http://h/Dir/Live.mp3"), true},
+        {"host with port", QStringLiteral("http://Media.Example:8080/a.wma"), QStringLiteral("http://media.example:8080/a.wma"), true},
+        {"mms", QStringLiteral("MMS://Host/live.wma"), QStringLiteral("mms://host/live.wma"), true},
+        {"path", QStringLiteral("http://h/Dir/Live.mp3"), QStringLiteral("http://h/dir/live.mp3"), false},
+        {"user name", QStringLiteral("ftp://Ann@h/a.mp3"), QStringLiteral("ftp://ann@h/a.mp3"), false},
+        {"local path", local, localLower, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        form->ListView1->ListItems().Clear();
+        const int first = form->addPathsToPlayList({c.first});
+        const int second = form->addPathsToPlayList({c.second});
+        ASSERT_EQ(first, 1);
+        EXPECT_EQ(second, c.oneRow ? 1 : 2);
+        // The row keeps the spelling it was added with.
+        EXPECT_EQ(rowKeys().first(), c.first);
+    }
+    const struct {
+        QString path;
+        QString shown;
+    } names[] = {
+        {QStringLiteral("http://h/Dir/Live.mp3"), QStringLiteral("http://h/Dir/Live.mp3")},
+        {QStringLiteral("rtsp://h/live/stream.rm"), QStringLiteral("rtsp://h/live/stream.rm")},
+        {QStringLiteral("http://h/old\\dir\\Song.mp3"), QStringLiteral("Song.mp3")},
+        {local, QStringLiteral("Live.mp3")},
+    };
+    form->ListView1->ListItems().Clear();
+    for (const auto &n : names) {
+        const int row = form->addPathsToPlayList({n.path});
+        ASSERT_GT(row, 0) << n.path.toStdString();
+        EXPECT_EQ(form->ListView1->ListItems().Item(row).Text(), n.shown) << n.path.toStdString();
+    }
+    // The record keeps the name the row shows.
+    const auto stored = records(kDefault);
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().文件名, QStringLiteral("Live.mp3"));
+    bool wholeAddressStored = false;
+    for (const auto &r : stored)
+        wholeAddressStored |= r.文件名 == QStringLiteral("http://h/Dir/Live.mp3");
+    EXPECT_TRUE(wholeAddressStored);
+}
+
+namespace {
+// A clock that moves 40 ms each time it is read: every row looks slow.
+qint64 g_fakeMs = 0;
+qint64 slowClock()
+{
+    return g_fakeMs += 40;
+}
+} // namespace
+
+TEST_F(LibraryTest, TheProgressBarMovesByTimeWhileAddingAndLoading)
+{
+    QStringList files;
+    for (int i = 0; i < 30; ++i)
+        files << makeFile(QStringLiteral("slow/%1.mp3").arg(i));
+    QList<int> shown;
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&shown](int v) { shown << v; });
+    g_fakeMs = 0;
+    ProgressPacer::setClock(slowClock);
+    const auto restoreClock = qScopeGuard([] { ProgressPacer::setClock(nullptr); });
+
+    const struct {
+        const char *name;
+        std::function<void()> work;
+    } cases[] = {
+        {"adding", [&] { form->addPathsToPlayList(files); }},
+        {"loading", [&] { show(kDefault); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        c.work();
+        ASSERT_EQ(form->ListView1->ListItems().Count(), 30);
+        QList<int> moves;
+        for (int v : shown)
+            if (v > 0)
+                moves << v;
+        // 30 rows at 40 ms each: the bar moves every 100 ms or so, not once per row, and
+        // not only after hundreds of rows.
+        EXPECT_GE(moves.size(), 5);
+        EXPECT_LE(moves.size(), 13);
+        EXPECT_TRUE(std::is_sorted(moves.begin(), moves.end()));
+        EXPECT_EQ(form->ProgressBar1->Value(), 0);
+    }
 }

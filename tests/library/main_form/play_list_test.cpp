@@ -1,5 +1,8 @@
 #include "library_fixture.h"
 
+#include <QImage>
+#include <QSet>
+
 #include <sys/stat.h>
 
 namespace {
@@ -102,10 +105,23 @@ TEST_F(LibraryTest, RowsOfLocalFilesShowStoredSizeTypeAndOneIconPerTypeName)
     EXPECT_EQ(rowB.Text(), QStringLiteral("B.MP3"));
     EXPECT_EQ(rowB.SubItems(1), QStringLiteral("9.000"));
     EXPECT_EQ(rowB.SubItems(2), QStringLiteral("MP3"));
-    EXPECT_FALSE(rowA.SmallIcon().isEmpty());
+    const ListItem rowC = form->ListView1->ListItems().Item(3);
     EXPECT_EQ(rowA.SmallIcon().toLower(), rowB.SmallIcon().toLower());
-    EXPECT_TRUE(form->iml16->ListImages().Exists(rowA.SmallIcon()));
-    EXPECT_TRUE(form->iml16->ListImages().Exists(QStringLiteral("网络通用文件")));
+    EXPECT_NE(rowA.SmallIcon().toLower(), rowC.SmallIcon().toLower());
+    // Each row's key names a real 16 x 16 picture with a mark on it, and a file's picture
+    // is not the network one.
+    const QImage network = form->iml16->ListImages().Item(QStringLiteral("网络通用文件")).toImage();
+    for (const ListItem &row : {rowA, rowB, rowC}) {
+        const QImage pic = form->iml16->ListImages().Item(row.SmallIcon()).toImage();
+        ASSERT_EQ(pic.size(), QSize(16, 16)) << row.Key().toStdString();
+        QSet<QRgb> colours;
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x)
+                colours.insert(pic.pixel(x, y));
+        EXPECT_GT(colours.size(), 2) << row.Key().toStdString();
+        EXPECT_NE(pic, network) << row.Key().toStdString();
+    }
+    ASSERT_EQ(network.size(), QSize(16, 16));
     const int images = form->iml16->ListImages().Count();
     EXPECT_EQ(images, 3); // network, mp3, wav
     show(kDefault);

@@ -67,6 +67,44 @@ TEST(ListView, KeysAreUniqueAndATakenKeyAddsNothing)
     EXPECT_EQ(items.Item(QStringLiteral("/n")).Tag().toInt(), 7);
 }
 
+namespace {
+// Folds a key to lower case: enough to see the list compare by the fold.
+QString lowerFold(const QString &key)
+{
+    return key.toLower();
+}
+} // namespace
+
+TEST(ListView, AKeyFoldDecidesWhichKeysAreTheSameRow)
+{
+    ListView lv;
+    ListViewModel *model = lv.listModel();
+    model->setKeyFold(lowerFold);
+    auto items = lv.ListItems();
+    ASSERT_FALSE(items.Add(QStringLiteral("Http://H/A"), QStringLiteral("a")).isNull());
+    ASSERT_FALSE(items.Add(QStringLiteral("http://h/b"), QStringLiteral("b")).isNull());
+    EXPECT_TRUE(items.Add(QStringLiteral("HTTP://H/A"), QStringLiteral("again")).isNull());
+    EXPECT_EQ(model->rowOfKey(QStringLiteral("http://h/a")), 0);
+    // Keys keep the spelling they were given.
+    EXPECT_EQ(items.Item(1).Key(), QStringLiteral("Http://H/A"));
+    // After a removal and a sort the rows are still found by any spelling.
+    model->removeAt(0);
+    ASSERT_FALSE(items.Add(QStringLiteral("http://h/0"), QStringLiteral("0")).isNull());
+    model->sort(0);
+    EXPECT_EQ(model->rowOfKey(QStringLiteral("HTTP://H/B")), 1);
+    EXPECT_EQ(model->rowOfKey(QStringLiteral("Http://h/0")), 0);
+    // Another spelling of a row's own key is no clash; another row's key is.
+    ListItem b = items.Item(2);
+    EXPECT_TRUE(b.setKey(QStringLiteral("HTTP://H/B")));
+    EXPECT_FALSE(b.setKey(QStringLiteral("HTTP://H/0")));
+    EXPECT_EQ(b.Key(), QStringLiteral("HTTP://H/B"));
+    EXPECT_TRUE(items.Remove(QStringLiteral("http://h/b")));
+    EXPECT_FALSE(model->containsKey(QStringLiteral("HTTP://H/B")));
+    // Without the fold, keys compare exactly again.
+    model->setKeyFold(nullptr);
+    EXPECT_FALSE(items.Add(QStringLiteral("HTTP://H/0"), QStringLiteral("exact")).isNull());
+}
+
 TEST(ListView, OneBasedIndicesStayRightAfterRemovals)
 {
     ListView lv;

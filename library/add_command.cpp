@@ -1,0 +1,51 @@
+#include "library/add_command.h"
+
+#include "platform/controls/list_view.h"
+#include "platform/database/sql_transaction.h"
+#include "platform/runtime/msg_box.h"
+#include "shell/main_form.h"
+
+AddCommand::AddCommand(MainForm &form, int total)
+    : m_form(form), m_progress(form.ProgressBar1, total), m_firstNewRow(form.ListView1->listModel()->count())
+{
+    // Without the database nothing is added: rows that could not be kept would look kept.
+    if (!ModuleDataBase::OpenDatabase(m_conn))
+        return;
+    m_transaction = std::make_unique<Sql::Transaction>(m_conn.sql());
+    m_cursor = std::make_unique<ModuleDataBase::EntryInsertCursor>(ModuleDataBase::OpenEntryInsertCursor(m_conn));
+    m_open = m_transaction->isActive() && m_cursor->isOpen();
+    if (!m_open) {
+        m_cursor.reset();
+        m_transaction.reset();
+    }
+}
+
+AddCommand::~AddCommand()
+{
+    finish();
+}
+
+bool AddCommand::finish()
+{
+    if (m_finished)
+        return m_stored;
+    m_finished = true;
+    m_progress.finish();
+    if (!m_open)
+        return false;
+    bool ok = !m_cursor->failed();
+    m_cursor->close();
+    ok = ok && !m_cursor->failed() && m_transaction->commit();
+    m_transaction.reset();
+    m_stored = ok;
+    if (!ok) {
+        ListViewModel *model = m_form.ListView1->listModel();
+        std::vector<int> rows;
+        for (int r = m_firstNewRow; r < model->count(); ++r)
+            rows.push_back(r);
+        model->removeRows(rows);
+        MsgBox(ModuleDataBase::DescribeWriteFailure(m_conn), Vb::vbExclamation);
+    }
+    ModuleDataBase::CloseDatabase(m_conn);
+    return ok;
+}
