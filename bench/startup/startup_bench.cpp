@@ -86,6 +86,35 @@ bool fillFirstAlbum(const QString &program, int entries)
     return true;
 }
 
+QString fileName(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// What the player had mapped when its window came up, beyond the minimal window's, and
+// whether a playback or browser library was among it (it must not be).
+void printLibraries(const QStringList &player, const QStringList &minimal)
+{
+    QStringList minimalNames, extra, playback;
+    for (const QString &path : minimal)
+        minimalNames.append(fileName(path));
+    static const char *const kPlayback[] = {"libmpv.", "libavcodec.", "libavformat.", "libavutil.", "libswresample.",
+                                            "libSDL2", "libQt6WebEngine"};
+    for (const QString &path : player) {
+        const QString name = fileName(path);
+        if (!minimalNames.contains(name))
+            extra.append(name);
+        for (const char *prefix : kPlayback)
+            if (name.startsWith(QLatin1String(prefix)))
+                playback.append(name);
+    }
+    std::printf("  shared libraries mapped when the window came up: player %lld, minimal Qt window %lld\n",
+                static_cast<long long>(player.size()), static_cast<long long>(minimal.size()));
+    std::printf("  the player's beyond the minimal window's: %s\n", qPrintable(extra.join(QLatin1Char(' '))));
+    std::printf("  playback or browser libraries among them: %s\n",
+                playback.isEmpty() ? "none" : qPrintable(playback.join(QLatin1Char(' '))));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -119,11 +148,13 @@ int main(int argc, char **argv)
         return e.toStringList();
     };
     std::vector<double> xPlayer, xBig, xMinimal, player0, big0, minimal0;
+    QStringList playerLibraries, minimalLibraries;
     for (int i = 0; i < rounds; ++i) {
         if (!x.name().isEmpty()) {
-            xPlayer.push_back(x.timeToMap(player, xEnv(env)));
+            // The first round also records what each had mapped when its window came up.
+            xPlayer.push_back(x.timeToMap(player, xEnv(env), i == 0 ? &playerLibraries : nullptr));
             xBig.push_back(x.timeToMap(player, xEnv(bigEnv)));
-            xMinimal.push_back(x.timeToMap(minimal, xEnv(minimalEnv)));
+            xMinimal.push_back(x.timeToMap(minimal, xEnv(minimalEnv), i == 0 ? &minimalLibraries : nullptr));
         }
         player0.push_back(runUntilShown(player, env));
         big0.push_back(runUntilShown(player, bigEnv));
@@ -140,6 +171,7 @@ int main(int argc, char **argv)
                     "%.1f ms, ratio %.2fx (target <= 2x)\n",
                     rounds, a, b, a / b);
         std::printf("  with an album of 100,000 entries selected: player %.1f ms, ratio %.2fx\n", c, c / b);
+        printLibraries(playerLibraries, minimalLibraries);
     }
     const double a = median(player0), b = median(minimal0);
     std::printf("start-up to the first event-loop turn, offscreen (median of %d): player %.1f ms, minimal Qt program "

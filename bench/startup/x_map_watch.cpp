@@ -1,6 +1,7 @@
 #include "bench/startup/x_map_watch.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
@@ -43,6 +44,24 @@ bool waitExit(pid_t pid, int ms)
         ::usleep(2000);
     }
     return false;
+}
+
+// The shared objects a process has mapped, by path, in the order of their first mapping.
+QStringList mappedLibraries(pid_t pid)
+{
+    QStringList out;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString path = QString::fromLocal8Bit(line.mid(slash));
+        if (path.contains(QLatin1String(".so")) && !out.contains(path))
+            out.append(path);
+    }
+    return out;
 }
 
 } // namespace
@@ -187,7 +206,7 @@ XDisplay::~XDisplay()
     end(m_server);
 }
 
-double XDisplay::timeToMap(const QString &program, const QStringList &env)
+double XDisplay::timeToMap(const QString &program, const QStringList &env, QStringList *libraries)
 {
     if (m_name.isEmpty())
         return -1;
@@ -232,6 +251,11 @@ double XDisplay::timeToMap(const QString &program, const QStringList &env)
         }
         free(e);
     }
+    // Stopped first, so that what it maps after its window came up does not count.
+    if (libraries && ms >= 0) {
+        ::kill(pid, SIGSTOP);
+        *libraries = mappedLibraries(pid);
+    }
     // Killed, not asked to end: a player that ends cleanly empties its first album, the one
     // the next start shows.
     ::kill(pid, SIGKILL);
@@ -245,7 +269,7 @@ struct XDisplay::Watch {};
 
 XDisplay::XDisplay() : m_error(QStringLiteral("built without xcb")) {}
 XDisplay::~XDisplay() = default;
-double XDisplay::timeToMap(const QString &, const QStringList &) { return -1; }
+double XDisplay::timeToMap(const QString &, const QStringList &, QStringList *) { return -1; }
 
 #endif
 

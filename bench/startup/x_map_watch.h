@@ -25,8 +25,9 @@ public:
     QString name() const { return m_name; }
     QString error() const { return m_error; }
     // Milliseconds from exec to the map event of a window whose _NET_WM_PID is the program's;
-    // negative when it never maps within a minute. The program is killed afterwards.
-    double timeToMap(const QString &program, const QStringList &env);
+    // negative when it never maps within a minute. The program is killed afterwards. With
+    // libraries, the shared libraries it had mapped at that moment (from /proc/PID/maps).
+    double timeToMap(const QString &program, const QStringList &env, QStringList *libraries = nullptr);
 
 private:
     struct Watch;
