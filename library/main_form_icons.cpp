@@ -109,6 +109,7 @@ MainForm::LibraryState &MainForm::library()
 void MainForm::InitListIcons()
 {
     connectLibraryHandlers(*this);
+    connectListCommandHandlers();
     ListView1->ListItems().Clear();
     ListView1->setSmallIcons(nullptr);
     iml16->ListImages().Clear();

@@ -10,10 +10,18 @@
 
 void MainForm::ShowItemMusicInfo(int &index)
 {
+    ListViewModel *model = ListView1->listModel();
+    const QString key = model->validRow(index - 1) ? model->row(index - 1).key : QString();
     QPointer<MainForm> self(this);
     DoEvents();
-    if (self)
-        TagColumns::readRow(*ListView1->listModel(), index - 1);
+    if (!self || key.isEmpty())
+        return;
+    // The events may have removed or moved the row: it is found again by its key.
+    const int row = model->rowOfKey(key);
+    if (row < 0)
+        return;
+    index = row + 1;
+    TagColumns::readRow(*model, row);
 }
 
 void MainForm::显示音乐文件信息()

@@ -22,6 +22,7 @@ class TreeView;
 class StatusBar;
 class ProgressBar;
 class ImageList;
+class CommonDialog;
 class SSTab;
 class ucSlider;
 class Node;
@@ -257,6 +258,43 @@ public:
     QString 读取MP3的TAG信息(const QString &文件名);
     // ok (when given) is false when the file could not be read as ASF.
     QString 读取WMA文件的TAG信息(const QString &文件名, bool *ok = nullptr);
+    // Play-list commands (library/list_*.cpp; the work is in ListCommands and ListTextFile).
+    void connectListCommandHandlers();
+    void ListView1_AfterLabelEdit(bool &Cancel, QString &NewString);
+    void ListView1_Click();
+    void ListView1_ColumnClick(int column); // 1-based column
+    void ListView1_KeyDown(int &KeyCode, int Shift);
+    void ListView2_BeforeLabelEdit(bool &Cancel);
+    void ListView2_MouseDown(int Button, int Shift, int X, int Y);
+    void menu自动列宽显示_Click();
+    void menu标明疑似相同文件_Click();
+    void menu选中全部_Click();
+    void menu选中全部红色项_Click();
+    void menu选中指定类型文件_Click();
+    void menu彻底删除_Click();
+    void menu清除选中项_Click();
+    void menu清除不存在的磁盘文件项_Click();
+    void menu清除所有网络文件_Click();
+    void menu清空播放列表_Click();
+    void menu删除到回收站_Click();
+    // Sends the files to the trash one by one; the number that stayed where they were.
+    int 删除到回收站(const QStringList &sFiles, QString *lastError = nullptr);
+    void menu打开文件所在文件夹_Click();
+    void menu复制网址_Click();
+    void menu清空列表LV2_Click();
+    void menu复制文件到_Click();
+    void menu移动文件到_Click();
+    void menu在当前专辑中查找_Click();
+    void menu在所有专辑中查找_Click();
+    void menu导出网址列表l2_Click();
+    void menu导入网址列表l2_Click();
+    void 导入LV2反(const QString &文件路径);
+    void 导入文件到播放列表(const QString &文件路径);
+    bool 保存播放列表到文件(const QString &文件路径);
+    // The common dialog of the list import and export (its Flags carry from one to the other).
+    CommonDialog *CD1 = nullptr;
+    // The save-folder picker of copy and move: sets LastFolderPath and SaveFolderChosen.
+    std::function<void()> showSaveFolderPicker;
     // Per-window state of the library code (type names, icon keys, drag state).
     struct LibraryState;
     std::shared_ptr<LibraryState> m_library;

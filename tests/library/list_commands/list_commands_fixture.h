@@ -1,0 +1,93 @@
+#pragma once
+
+#include "tests/library/main_form/library_fixture.h"
+
+#include "library/list_commands.h"
+#include "platform/controls/tab_controls.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// The real main window on its own database, its two lists watched by the model tester.
+class ListCommandsTest : public LibraryTest {
+public:
+    static inline const QString kDefault = QStringLiteral("默认专辑");
+
+    void SetUp() override
+    {
+        LibraryTest::SetUp();
+        watch();
+    }
+
+    void TearDown() override
+    {
+        testers.clear();
+        LibraryTest::TearDown();
+    }
+
+    void watch()
+    {
+        testers.clear();
+        for (ListView *lv : {form->ListView1, form->ListView2})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                lv->listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
+
+    // Stores the entries in the album and shows it.
+    void album(const QStringList &paths, const QString &name = kDefault)
+    {
+        for (const QString &p : paths)
+            insert(name, p);
+        show(name);
+        form->ListView1->Refresh();
+    }
+
+    void select(const QStringList &keys)
+    {
+        ListViewModel *m = form->ListView1->listModel();
+        m->setAllSelected(false);
+        for (const QString &k : keys) {
+            const int r = m->rowOfKey(k);
+            ASSERT_GE(r, 0) << k.toStdString();
+            m->setSelected(r, true);
+        }
+    }
+
+    QStringList storedPaths(const QString &name = kDefault) const
+    {
+        QStringList out;
+        for (const auto &r : records(name))
+            out << r.文件路径网址;
+        out.sort();
+        return out;
+    }
+
+    QStringList sortedKeys() const
+    {
+        QStringList k = rowKeys();
+        k.sort();
+        return k;
+    }
+
+    // Runs act on the next modal window of the given class once it shows (nothing waits for a person).
+    static void onModal(const char *className, std::function<void(QWidget *)> act)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, className, act] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->inherits(className))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        });
+        timer->start();
+    }
+
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+};
