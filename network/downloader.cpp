@@ -79,7 +79,9 @@ bool Downloader::BeginDownload(const QString &url, const QString &SaveFile)
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (total > 0)
+        // Only an announced length is a total: without one, the count at the end is no
+        // measure of progress.
+        if (total > 0 && m_reply && m_reply->header(QNetworkRequest::ContentLengthHeader).isValid())
             emit downloadProgress(received, total, m_saveFile);
     });
     connect(m_reply, &QNetworkReply::finished, this, &Downloader::onFinished);
@@ -88,7 +90,7 @@ bool Downloader::BeginDownload(const QString &url, const QString &SaveFile)
 
 void Downloader::onReadyRead()
 {
-    if (!m_reply || !m_running)
+    if (!m_reply || !m_running || !m_reply->isOpen())
         return;
     const QByteArray data = m_reply->readAll();
     if (data.isEmpty())

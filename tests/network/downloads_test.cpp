@@ -43,6 +43,9 @@ public:
     }
     void TearDown() override
     {
+        // Every answer prepared for a dialog was used: a left-over one would answer a later test's.
+        EXPECT_EQ(answers->findChildren<QTimer *>().size(), 0);
+        answers.reset();
         Downloader::setInactivityTimeoutMs(60000);
         LibraryTest::TearDown();
     }
@@ -68,15 +71,16 @@ public:
 
     // Answers the next save-folder dialog from the event loop: types the folder and
     // confirms, or cancels when folder is empty.
-    static void answerDialog(const QString &folder)
+    void answerDialog(const QString &folder)
     {
-        auto *poll = new QTimer;
+        auto *poll = new QTimer(answers.get());
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, folder] {
             auto *d = qobject_cast<Form_DownLoadSave *>(QApplication::activeModalWidget());
             if (!d)
                 return;
             poll->stop();
+            poll->setParent(nullptr);
             poll->deleteLater();
             if (folder.isEmpty()) {
                 d->Command2->click();
@@ -94,6 +98,7 @@ public:
 
     HttpFixtureServer server;
     QString folder;
+    std::unique_ptr<QObject> answers = std::make_unique<QObject>();
 };
 
 } // namespace
@@ -150,7 +155,7 @@ TEST_F(DownloadsTest, FailuresMarkTheRowAndLeaveKeyRecordAndFolderAlone)
     cut.dropAfter = 40000;
     server.route(QStringLiteral("/cut.mp3"), cut);
 
-    for (const QString path : {QStringLiteral("/missing.mp3"), QStringLiteral("/cut.mp3")}) {
+    for (const QString &path : {QStringLiteral("/missing.mp3"), QStringLiteral("/cut.mp3")}) {
         SCOPED_TRACE(path.toStdString());
         const QString url = server.url(path).toString();
         const long i = addEntry(url, path.mid(1));

@@ -160,9 +160,9 @@ TEST_F(SaveDialogTest, ShownModallyItClosesOnlyThroughItsButtons)
 {
     bool sawEscapeIgnored = false;
     QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<Form_DownLoadSave *>(QApplication::activeModalWidget());
+        auto *d = Forms::Find<Form_DownLoadSave>(QStringLiteral("Form_DownLoadSave"));
         ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(Forms::IsLoaded(QStringLiteral("Form_DownLoadSave")));
+        EXPECT_TRUE(d->isModal());
         d->reject(); // Escape
         sawEscapeIgnored = d->isVisible();
         d->Combo1->setCurrentText(base());

@@ -1,6 +1,7 @@
 // The main window's slot pools with the real window, list and guard.
 #include "network/transfer_state.h"
 #include "tests/library/main_form/library_fixture.h"
+#include "tests/support/http_fixture_server.h"
 
 #include <QFile>
 
@@ -84,34 +85,45 @@ TEST_F(SlotsTest, StoppingARowNoSlotServesOnlySaysSo)
 
 TEST_F(SlotsTest, StoppingOneDownloadLeavesTheOtherSlotsAlone)
 {
+    // A server that takes the requests and never answers: the transfers stay running.
+    HttpFixtureServer server;
+    HttpScript silent;
+    silent.neverAnswer = true;
+    server.route(QStringLiteral("/a.mp3"), silent);
+    server.route(QStringLiteral("/b.mp3"), silent);
     const QString dir = TestEnv::root() + QStringLiteral("/down/");
     QDir().mkpath(dir);
-    const long a = addRow(QStringLiteral("http://h/a.mp3"));
-    const long b = addRow(QStringLiteral("http://h/b.mp3"));
+    const long a = addRow(server.url(QStringLiteral("/a.mp3")).toString());
+    const long b = addRow(server.url(QStringLiteral("/b.mp3")).toString());
     const long c = addRow(QStringLiteral("http://h/c.mp3"));
-    QFile(dir + QStringLiteral("a.mp3")).open(QIODevice::WriteOnly);
-    QFile(dir + QStringLiteral("b.mp3")).open(QIODevice::WriteOnly);
     occupyDownload(1, a, dir + QStringLiteral("a.mp3"));
     occupyDownload(2, b, dir + QStringLiteral("b.mp3"));
-    // The save file of c does not exist yet: the stop deletes nothing.
+    ASSERT_TRUE(form->transfers().Downloader_song[1]->BeginDownload(form->DownloadUrl[1], form->DownloadSavePath[1]));
+    ASSERT_TRUE(form->transfers().Downloader_song[2]->BeginDownload(form->DownloadUrl[2], form->DownloadSavePath[2]));
+    // Slot 4 never started: a file that already stood at its path is not the stop's to delete.
+    QFile(dir + QStringLiteral("c.mp3")).open(QIODevice::WriteOnly);
     occupyDownload(4, c, dir + QStringLiteral("c.mp3"));
+    const QStringList running = {QStringLiteral("a.mp3"), QStringLiteral("a.mp3.part"), QStringLiteral("b.mp3"),
+                                 QStringLiteral("b.mp3.part"), QStringLiteral("c.mp3")};
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), running);
 
     form->停止下载(b);
     EXPECT_EQ(status(b), QStringLiteral("中断下载！"));
-    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("b.mp3")));
-    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("a.mp3")));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files),
+              (QStringList{QStringLiteral("a.mp3"), QStringLiteral("a.mp3.part"), QStringLiteral("c.mp3")}));
     EXPECT_EQ(form->DownloadUrl[2], QString());
     EXPECT_EQ(form->DownloadSavePath[2], QString());
-    EXPECT_EQ(form->DownloadUrl[1], QStringLiteral("http://h/a.mp3"));
+    EXPECT_EQ(form->DownloadUrl[1], server.url(QStringLiteral("/a.mp3")).toString());
     EXPECT_EQ(form->找出闲置下载Dl(), 2);
 
     form->停止下载(c);
     EXPECT_EQ(status(c), QStringLiteral("中断下载！"));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("c.mp3")));
     EXPECT_TRUE(form->判断是否有文件在下载中());
 
     form->menu停止下载所有文件_Click();
     EXPECT_EQ(status(a), QStringLiteral("中断下载！"));
-    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("a.mp3")));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("c.mp3")});
     EXPECT_FALSE(form->判断是否有文件在下载中());
     EXPECT_TRUE(prompts().isEmpty());
 }
