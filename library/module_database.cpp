@@ -387,7 +387,7 @@ QString DbConnection::lastError() const
     return m_connection ? m_connection->lastError() : m_closed.lastError();
 }
 
-bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &passwordArg)
+bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &passwordArg, bool showMessages)
 {
     const QString path = pathArg.isEmpty() ? DbPath() : pathArg;
     const QString password = passwordArg.isEmpty() ? DbPassword() : passwordArg;
@@ -417,6 +417,10 @@ bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &pas
         OpenState &o = openState();
         QMutexLocker lock(&o.mutex);
         told = o.toldFailure == message;
+    }
+    if (!showMessages) {
+        noteOpenFailure(told ? message : QString(), failed.kind);
+        return false;
     }
     noteOpenFailure(message, failed.kind);
     if (!told)

@@ -122,7 +122,7 @@ public:
     QString lastError() const;
 
 private:
-    friend bool OpenDatabase(DbConnection &, const QString &, const QString &);
+    friend bool OpenDatabase(DbConnection &, const QString &, const QString &, bool);
     friend void CloseDatabase(DbConnection &);
     friend class EntryInsertCursor;
     friend class AlbumTableCursor;
@@ -130,7 +130,10 @@ private:
     Sql::Connection m_closed;
 };
 
-bool OpenDatabase(DbConnection &conn, const QString &path = QString(), const QString &password = QString());
+// showMessages false: a failure is not told (work that ends a transfer may show no box); the
+// next operation that may speak still tells it.
+bool OpenDatabase(DbConnection &conn, const QString &path = QString(), const QString &password = QString(),
+                  bool showMessages = true);
 void CloseDatabase(DbConnection &conn);
 bool CompactDatabase(const QString &path, bool showMessages, const QString &password);
 

@@ -63,6 +63,7 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
     buildControls();
     connectShellHandlers();
     connectPlaybackHandlers();
+    connectNetworkHandlers();
     resize(twipsToPixels(12990 - 120), twipsToPixels(7935 - 680));
 }
 

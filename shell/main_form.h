@@ -28,6 +28,7 @@ class ucSlider;
 class Node;
 class QLabel;
 class QSlider;
+class Downloader;
 
 namespace ModuleDataBase {
 class EntryInsertCursor;
@@ -341,11 +342,42 @@ public:
     void ucSliderProgress_MouseDown();
     void ucSliderProgress_MouseUp();
 
-    // ---- Network (network/main_form_network.cpp) ----
+    // ---- Network (network/main_form_slots.cpp, network/main_form_downloads.cpp) ----
+    // The two slot pools: reset, first idle slot, URL in the pool, any busy, slot of a URL,
+    // stop the transfer of a ListView1 row.
+    void 预置所有下载DL();
+    int 找出闲置下载Dl();
+    bool 找出是否在下载中(const QString &网址);
     bool 判断是否有文件在下载中();
+    int 从下载网址找下载器编号(const QString &网址);
+    void 停止下载(long lvINDEX);
+    // Stops the download in a busy slot and marks row (the stop-all command goes by slot).
+    void stopDownloadSlot(int slot, long row);
+    void 预置所有TEST();
+    int 找出闲置TEST();
+    bool 找出是否在TEST中(const QString &网址);
     bool 判断是否有文件在TEST中();
+    int 从TEST网址找TEST编号(const QString &网址);
+    void 停止TEST(long lvINDEX);
+    // Whether any download or size probe runs: list commands that move rows refuse then.
     bool TransferBusyGuard() { return 判断是否有文件在下载中() || 判断是否有文件在TEST中(); }
     void menu停止下载所有文件_Click();
+    // Downloads (network/main_form_downloads.cpp). 信息提示 false: silent (the batch).
+    bool 下载单个文件(long lIndex, bool 信息提示);
+    void menu下载_Click();
+    void menu停止下载指定文件_Click();
+    void menu下载所有网络文件_Click();
+    void Timer_DownLoad_Timer();
+    void Downloader_song_DownloadProgress(int Index, qint64 CurBytes, qint64 MaxBytes, const QString &SaveFile);
+    void Downloader_song_DownloadError(int Index, const QString &SaveFile);
+    void Downloader_song_DownloadComplete(int Index, qint64 MaxBytes, const QString &SaveFile);
+    // Makes the control of download slot index, its events routed to the handlers above.
+    Downloader *newDownloader(int index);
+    void connectNetworkHandlers();
+    // The control arrays of the slots and the pools over them (network/transfer_state.h).
+    struct TransferState;
+    TransferState &transfers();
+    std::shared_ptr<TransferState> m_transfers;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
