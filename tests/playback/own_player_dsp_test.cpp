@@ -82,7 +82,7 @@ TEST(OwnPlayerDsp, AmplitudeToDBTable)
         int amplitude;
         double db;
     } rows[] = {
-        {0, -96.0}, {32768, 0.0}, {-32768, 0.0}, {16384, -6.0206}, {-16384, -6.0206}, {1, -90.3090}, {3277, -19.9997},
+        {0, -96.0}, {32768, 0.0}, {-32768, 0.0}, {16384, -6.0206}, {-16384, -6.0206}, {1, -90.3090}, {3277, -19.9995},
     };
     for (const auto &r : rows)
         EXPECT_NEAR(modDSP::AmplitudeToDB(r.amplitude), r.db, 1e-4) << r.amplitude;
