@@ -2,6 +2,7 @@
 
 #include "core/module1_globals.h"
 #include "core/module1_paths.h"
+#include "core/module1_wildcard.h"
 #include "platform/runtime/text.h"
 
 #include <QDir>
@@ -13,15 +14,7 @@
 
 namespace Module1 {
 
-namespace {
-
-bool hasWildcard(const QString &name)
-{
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
-
-// Only * and ? are wildcards; "[" and "]" are ordinary (our own names carry "[0001]").
-QRegularExpression wildcardPattern(const QString &pattern)
+QString wildcardExpression(const QString &pattern)
 {
     QString rx;
     for (QChar c : pattern) {
@@ -32,7 +25,19 @@ QRegularExpression wildcardPattern(const QString &pattern)
         else
             rx += QRegularExpression::escape(QString(c));
     }
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx));
+    return rx;
+}
+
+namespace {
+
+bool hasWildcard(const QString &name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+QRegularExpression wildcardPattern(const QString &pattern)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(wildcardExpression(pattern)));
 }
 
 bool hasVisibleEntry(const QString &folder, const QString &pattern)

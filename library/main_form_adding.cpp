@@ -5,6 +5,7 @@
 
 #include "core/module1.h"
 #include "core/module_clipboard.h"
+#include "library/folder_windows.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
@@ -204,6 +205,7 @@ void connectLibraryHandlers(MainForm &f)
     QObject::connect(f.menu加入网址, &QAction::triggered, &f, [&f] { f.menu加入网址_Click(); });
     QObject::connect(f.menu从剪贴板添加文件, &QAction::triggered, &f, [&f] { f.menu从剪贴板添加文件_Click(); });
     connectTagHandlers(f);
+    FolderWindows::connectHandlers(f);
 
     for (ListView *lv : {f.ListView1, f.ListView2}) {
         lv->setToolTip(QStringLiteral("双击播放；可以拖放到其他专集。"));

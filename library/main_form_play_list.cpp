@@ -236,7 +236,7 @@ void MainForm::AddFileListBoxToPlayList()
     const QStringList patterns = File1Pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QDir dir(folder);
     dir.setNameFilters(patterns);
-    const QStringList names = folder.size() > 1 ? dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase) : QStringList();
+    const QStringList names = folder.size() > 1 ? dir.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase) : QStringList();
     ListViewModel *model = ListView1->listModel();
     if (!names.isEmpty()) {
         ProgressBar1->setMax(int(names.size()));

@@ -8,6 +8,7 @@
 #include "platform/controls/image_list.h"
 #include "platform/controls/list_view.h"
 #include "platform/runtime/numbers.h"
+#include "playback/disc_playing.h"
 #include "playback/player_windows.h"
 #include "shell/settings_facade.h"
 
@@ -51,6 +52,7 @@ void MainForm::connectPlaybackHandlers()
     connect(menu用RealOne播放, &QAction::triggered, this, [this] { PlayItemWithReal(ListView1); });
     connect(menu用QuickTime播放, &QAction::triggered, this, [this] { PlayItemWithQuickTime(ListView1); });
     connect(menu用DVD播放, &QAction::triggered, this, [this] { PlayItemWithDvd(); });
+    DiscPlaying::connectHandlers(*this);
     connect(menu自动选择模块播放2, &QAction::triggered, this, [this] { ListView2_DblClick(); });
     connect(menu用WindowsMedia模块播放LV2, &QAction::triggered, this, [this] { PlayItemWithWindowsMedia(ListView2); });
     connect(menu用Real模块播放LV2, &QAction::triggered, this, [this] { PlayItemWithReal(ListView2); });
