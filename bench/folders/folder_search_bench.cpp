@@ -82,8 +82,8 @@ int main(int argc, char **argv)
     }
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_FolderWalk"];
-    const double find = reporter.times["BM_Find"];
+    const double ours = reporter.times["BM_FolderWalk/real_time"];
+    const double find = reporter.times["BM_Find/real_time"];
     if (ours <= 0 || find <= 0) {
         std::printf("folder search of 50,000 files: not measured\n");
         return 0;
