@@ -1,6 +1,6 @@
 #pragma once
 
-// RecycleBin: the desktop's trash (freedesktop.org trash specification).
+// RecycleBin: the desktop trash as file managers keep it (files/ and info/ under a Trash folder).
 //
 //   QString why;
 //   if (!RecycleBin::MoveToTrash("/music/a.mp3", &why)) ... // the file is still where it was
