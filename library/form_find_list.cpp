@@ -148,10 +148,9 @@ void FormFindList::Command3_Click()
         return;
     ListViewModel *to = m_main.ListView2->listModel();
     std::vector<NewListItem> hits;
-    std::vector<qint64> gone;
+    GoneRecords gone;
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
-        QHash<QString, bool> folderTrusted;
         ModuleDataBase::SearchEntriesByFileName(conn, text, [&](const ModuleDataBase::MediaRecord &r) {
             const QString path = Text::Trim(r.文件路径网址);
             const QString name = Text::Trim(r.文件名);
@@ -171,25 +170,14 @@ void FormFindList::Command3_Click()
             } else {
                 // Like the album load: only a file gone from a folder that is there loses its
                 // record; an unmounted disk keeps its entries.
-                if (path.startsWith(QLatin1Char('/'))) {
-                    const QString folder = QFileInfo(path).absolutePath();
-                    auto known = folderTrusted.constFind(folder);
-                    if (known == folderTrusted.constEnd())
-                        known = folderTrusted.insert(folder, folderCanTell(folder));
-                    if (*known && nameIsFree(path))
-                        gone.push_back(r.id);
-                }
+                if (nameIsFree(path))
+                    gone.noteIfFolderCanTell(r.id, path);
                 return true;
             }
             hits.push_back(std::move(hit));
             return true;
         });
-        if (!gone.empty()) {
-            Sql::Transaction tx(conn.sql());
-            for (qint64 id : gone)
-                ModuleDataBase::DeleteEntry(conn, id);
-            tx.commit();
-        }
+        gone.deleteAll(conn);
     }
     ModuleDataBase::CloseDatabase(conn);
     to->appendMany(hits);

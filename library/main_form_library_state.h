@@ -1,6 +1,7 @@
 #pragma once
 
 // What the main window's library code keeps between calls.
+#include "library/module_database.h"
 #include "shell/main_form.h"
 
 #include <QHash>
@@ -46,6 +47,16 @@ bool fileSurelyGone(const QString &path);
 bool nameIsFree(const QString &path);
 // A folder that is there, can be listed and holds something.
 bool folderCanTell(const QString &folder);
+// Records of disk entries found missing during a walk of records: kept only where the folder
+// can tell (cached per folder), deleted together at the end in one transaction.
+struct GoneRecords {
+    void noteIfFolderCanTell(qint64 id, const QString &path);
+    void deleteAll(ModuleDataBase::DbConnection &conn);
+
+private:
+    std::vector<qint64> m_ids;
+    QHash<QString, bool> m_folderCanTell;
+};
 // The type name of an existing file (CFileInfo's), asked once per extension and run.
 QString cachedTypeName(MainForm::LibraryState &state, const QString &path);
 // Connects the library's handlers to the window's controls and menus (once).

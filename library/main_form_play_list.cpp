@@ -136,6 +136,30 @@ bool fileSurelyGone(const QString &path)
     return folderCanTell(QFileInfo(path).absolutePath());
 }
 
+void GoneRecords::noteIfFolderCanTell(qint64 id, const QString &path)
+{
+    // Windows paths from old lists name nothing here; they are never judged gone.
+    if (!path.startsWith(QLatin1Char('/')))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    auto known = m_folderCanTell.constFind(folder);
+    if (known == m_folderCanTell.constEnd())
+        known = m_folderCanTell.insert(folder, folderCanTell(folder));
+    if (*known)
+        m_ids.push_back(id);
+}
+
+void GoneRecords::deleteAll(ModuleDataBase::DbConnection &conn)
+{
+    if (m_ids.empty())
+        return;
+    Sql::Transaction tx(conn.sql());
+    for (qint64 id : m_ids)
+        ModuleDataBase::DeleteEntry(conn, id);
+    tx.commit();
+    m_ids.clear();
+}
+
 void MainForm::updateFileCountPanel()
 {
     StatusBar1->Panels().Item(3)->setText(QStringLiteral("文件数：") + QString::number(ListView1->ListItems().Count()));
@@ -153,8 +177,7 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
         std::vector<NewListItem> rows;
-        std::vector<qint64> gone;
-        QHash<QString, bool> folderTrusted;
+        GoneRecords gone;
         int counted = 0;
         ProgressPacer progress(ProgressBar1, 0);
         ModuleDataBase::SelectAlbumEntries(conn, 专辑名, [&](const ModuleDataBase::MediaRecord &r) {
@@ -182,14 +205,7 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
                     return true;
                 }
                 // Only a file that is gone from a folder that is there loses its record.
-                if (!path.startsWith(QLatin1Char('/')))
-                    return true;
-                const QString folder = QFileInfo(path).absolutePath();
-                auto known = folderTrusted.constFind(folder);
-                if (known == folderTrusted.constEnd())
-                    known = folderTrusted.insert(folder, folderCanTell(folder));
-                if (*known)
-                    gone.push_back(r.id);
+                gone.noteIfFolderCanTell(r.id, path);
                 return true;
             } else {
                 row.subItems = {size, type};
@@ -199,12 +215,7 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
             return true;
         });
         ListView1->ListItems().AddMany(rows);
-        if (!gone.empty()) {
-            Sql::Transaction tx(conn.sql());
-            for (qint64 id : gone)
-                ModuleDataBase::DeleteEntry(conn, id);
-            tx.commit();
-        }
+        gone.deleteAll(conn);
     }
     ModuleDataBase::CloseDatabase(conn);
     ProgressBar1->setValue(0);
