@@ -37,6 +37,7 @@ void MainForm::connectNetworkHandlers()
     connect(menu停止下载指定文件, &QAction::triggered, this, [this] { menu停止下载指定文件_Click(); });
     connect(menu下载所有网络文件, &QAction::triggered, this, [this] { menu下载所有网络文件_Click(); });
     connect(menu停止下载所有文件, &QAction::triggered, this, [this] { menu停止下载所有文件_Click(); });
+    connectProbeHandlers();
 }
 
 Downloader *MainForm::newDownloader(int index)

@@ -6,7 +6,7 @@
 
 MainForm::TransferState::TransferState(MainForm &form)
     : Downloader_song(nullptr, [&form](int index) { return form.newDownloader(index); }),
-      WebFileSizeTest1(nullptr, [&form](int) { return new QObject(&form); }),
+      WebFileSizeTest1(nullptr, [&form](int index) { return form.newProbe(index); }),
       downloads(form.DownloadUrl, form.DownloadListIndex, &form.DownloadSavePath, form.DownloadSlotCount,
                 [this](int slot) { return Downloader_song.IsLoaded(slot); }),
       probes(form.ProbeUrl, form.ProbeListIndex, nullptr, form.ProbeSlotCount,
@@ -116,13 +116,24 @@ void MainForm::停止TEST(long lvINDEX)
 {
     TransferState &t = transfers();
     t.probes.reset();
-    const int slot = t.probes.slotOfUrl(rowKey(ListView1, lvINDEX));
+    int slot = t.probes.slotOfUrl(rowKey(ListView1, lvINDEX));
+    // A download that finished meanwhile gave the row another key: the slot serving the row
+    // is found by its row then.
+    for (int s = 1; slot == 0 && s <= t.probes.lastSlot(); ++s)
+        if (t.probes.isBusy(s) && ProbeListIndex[size_t(s)] == lvINDEX)
+            slot = s;
     if (slot == 0) {
         MsgBox(TransferText::notProbing(), Vb::vbCritical);
         return;
     }
+    stopProbeSlot(slot, lvINDEX);
+}
+
+void MainForm::stopProbeSlot(int slot, long row)
+{
+    TransferState &t = transfers();
     t.WebFileSizeTest1.Unload(slot);
-    setRowStatus(ListView1, lvINDEX, TransferText::probeStopped());
+    setRowStatus(ListView1, row, TransferText::probeStopped());
     t.probes.reset();
 }
 

@@ -3,6 +3,7 @@
 // What the main window keeps for its transfers: the control arrays whose loaded elements are
 // the busy slots, and the two pools over them and the window's slot tables.
 #include "network/downloader.h"
+#include "network/probe/web_file_size_test.h"
 #include "network/transfer_slots.h"
 #include "platform/runtime/control_array.h"
 #include "shell/main_form.h"
@@ -14,7 +15,7 @@ struct MainForm::TransferState {
 
     // MainForm.Downloader_song and MainForm.WebFileSizeTest1: element n is slot n's control.
     ControlArray<Downloader> Downloader_song;
-    ControlArray<QObject> WebFileSizeTest1;
+    ControlArray<WebFileSizeTest> WebFileSizeTest1;
     SlotPool downloads;
     SlotPool probes;
     // The folder the running batch saves into, fixed when it started.

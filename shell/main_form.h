@@ -29,6 +29,7 @@ class Node;
 class QLabel;
 class QSlider;
 class Downloader;
+class WebFileSizeTest;
 
 namespace ModuleDataBase {
 class EntryInsertCursor;
@@ -373,6 +374,18 @@ public:
     void Downloader_song_DownloadComplete(int Index, qint64 MaxBytes, const QString &SaveFile);
     // Makes the control of download slot index, its events routed to the handlers above.
     Downloader *newDownloader(int index);
+    // Size probes (network/probes.cpp). 信息提示 false: silent (the batch).
+    bool 探测单个网络文件大小(long lIndex, bool 信息提示);
+    void menu探测当前网络文件大小_Click();
+    void menu停止探测_Click();
+    void menu探测所有网络文件大小_Click();
+    void menu停止探测所有文件_Click();
+    void Timer_Test_Timer();
+    void WebFileSizeTest1_TestCompelete(int Index);
+    WebFileSizeTest *newProbe(int index);
+    void connectProbeHandlers();
+    // Stops the probe in a busy slot and marks row.
+    void stopProbeSlot(int slot, long row);
     void connectNetworkHandlers();
     // The control arrays of the slots and the pools over them (network/transfer_state.h).
     struct TransferState;

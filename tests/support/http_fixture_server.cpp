@@ -124,9 +124,27 @@ void HttpFixtureServer::answer(Connection *c, const QByteArray &target)
     const HttpScript &s = c->script;
     if (s.neverAnswer)
         return;
+    if (s.closeUnanswered) {
+        finish(c, false);
+        return;
+    }
+    if (s.answerDelayMs > 0) {
+        QPointer<QTcpSocket> socket = c->socket;
+        QTimer::singleShot(s.answerDelayMs, this, [this, c, socket] {
+            if (socket)
+                writeAnswer(c);
+        });
+        return;
+    }
+    writeAnswer(c);
+}
+
+void HttpFixtureServer::writeAnswer(Connection *c)
+{
+    const HttpScript &s = c->script;
 
     QList<QByteArray> lines;
-    lines << "HTTP/1.1 " + QByteArray::number(s.status) + " " + s.reason;
+    lines << s.version + " " + QByteArray::number(s.status) + " " + s.reason;
     if (s.chunked)
         lines << "Transfer-Encoding: chunked";
     else if (!s.noLength)

@@ -37,6 +37,9 @@ struct HttpScript {
     qint64 dropAfter = -1;       // the connection is cut after this many body bytes
     int pieceBytes = 0;          // >0: the body goes out in pieces of this size...
     int pieceDelayMs = 0;        // ...with this pause between them (a slow or throttled server)
+    QByteArray version = "HTTP/1.1"; // the status line's protocol
+    int answerDelayMs = 0;       // the answer starts this long after the request was read
+    bool closeUnanswered = false; // the request is read and the connection closed at once
 };
 
 class HttpFixtureServer : public QObject {
@@ -56,14 +59,16 @@ public:
     int requestCount(const QString &path) const;
     // Every request head received, in order.
     QList<QByteArray> requests() const { return m_requests; }
-    // Connections that are still open.
+    // Connections that are still open, and all that were ever accepted.
     int openConnections() const;
+    int acceptedConnections() const { return int(m_connections.size()); }
 
 private:
     struct Connection;
     void onNewConnection();
     void onReadyRead(Connection *c);
     void answer(Connection *c, const QByteArray &target);
+    void writeAnswer(Connection *c);
     void sendNext(Connection *c);
     void finish(Connection *c, bool abort);
 

@@ -154,7 +154,7 @@ TEST(MainFormMenus, EveryItemDoesSomethingTheUserSees)
         QStringList s;
         s << QString::number(modalsSeen) << QString::number(MsgBoxTestHook::Records().size()) << QString::number(urls.count)
           << QString::number(f.StopFlag) << QString::number(f.ExitFlag) << QString::number(f.isVisible())
-          << QString::number(f.TreeView1->Nodes().Count());
+          << QString::number(f.TreeView1->Nodes().Count()) << QString::number(f.Timer_Test.isActive());
         for (QWidget *w : Forms::All())
             s << w->objectName() + QString::number(w->isVisible());
         for (QAction *a : f.findChildren<QAction *>())
@@ -182,12 +182,13 @@ TEST(MainFormMenus, EveryItemDoesSomethingTheUserSees)
         const QStringList before = snapshot();
         a->trigger();
         TestEnv::waitFor([] { return false; }, 20);
-        // Stopping every download when none runs has nothing to show.
-        if (a->text() != QStringLiteral("停止下载所有文件")) {
+        // Stopping every download or probe when none runs has nothing to show.
+        if (a->text() != QStringLiteral("停止下载所有文件") && a->text() != QStringLiteral("停止探测所有文件")) {
             EXPECT_NE(snapshot(), before);
         }
         // Leave nothing running for the next item.
         f.TimerExit.stop();
+        f.Timer_Test.stop();
         f.ExitFlag = false;
         f.卸载所有窗口();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
