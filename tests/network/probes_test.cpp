@@ -1,5 +1,5 @@
 // Size probes with the real window: the menu commands, the batch timer, the rows in the list
-// against the scripted servers.
+// and the records in the database, against the scripted servers.
 #include "network/transfer_state.h"
 #include "tests/library/main_form/library_fixture.h"
 #include "tests/support/ftp_script_server.h"
@@ -60,6 +60,10 @@ TEST_F(ProbesTest, MenuProbeShowsKilobytesAndTheNewAddress)
     const long half = addRow(server.url(s("/half.mp3")).toString());
     const long big = addRow(server.url(s("/big.mp3")).toString());
     const long moved = addRow(server.url(s("/old.mp3")).toString());
+    // The rows' records keep what they had: a probe writes to the list only.
+    for (long i : {half, big, moved})
+        row(i).setTag(insert(Module1::CurrentAlbum, row(i).Key(), QString()));
+    const auto recordsBefore = records(Module1::CurrentAlbum);
 
     for (long i : {half, big, moved}) {
         select(i);
@@ -76,6 +80,12 @@ TEST_F(ProbesTest, MenuProbeShowsKilobytesAndTheNewAddress)
     EXPECT_EQ(row(moved).SubItems(3), s("/half.mp3"));
     EXPECT_TRUE(prompts().isEmpty());
     EXPECT_EQ(form->ProbeUrl[1], QString());
+    const auto recordsAfter = records(Module1::CurrentAlbum);
+    ASSERT_EQ(recordsAfter.size(), recordsBefore.size());
+    for (size_t i = 0; i < recordsAfter.size(); ++i) {
+        EXPECT_EQ(recordsAfter[i].文件大小, recordsBefore[i].文件大小);
+        EXPECT_EQ(recordsAfter[i].文件路径网址, recordsBefore[i].文件路径网址);
+    }
 }
 
 TEST_F(ProbesTest, RefusalsOfTheSingleProbeCommand)

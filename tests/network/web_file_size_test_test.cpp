@@ -139,6 +139,16 @@ TEST_F(ProbeControlTest, RequestNamesThePortAndNoCredentials)
     EXPECT_TRUE(head.contains("\r\nReferer:http://127.0.0.1:" + QByteArray::number(server.port()) + "/\r\n"));
     EXPECT_FALSE(head.contains("s3cret"));
     EXPECT_FALSE(head.contains("joe"));
+
+    // Nor after a redirect: the next request names the first site, without the login.
+    server.redirect(s("/moved"), s("/a.mp3"));
+    ASSERT_TRUE(run(s("http://joe:s3cret@127.0.0.1:%1/moved").arg(server.port())));
+    EXPECT_EQ(probe->TestGetFileSize(), s("3"));
+    ASSERT_EQ(server.requests().size(), 3);
+    for (const QByteArray &h : server.requests()) {
+        EXPECT_FALSE(h.contains("s3cret"));
+        EXPECT_FALSE(h.contains("joe"));
+    }
 }
 
 TEST_F(ProbeControlTest, RedirectLoopsAndLongChainsEnd)
