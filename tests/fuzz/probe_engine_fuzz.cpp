@@ -3,6 +3,8 @@
 // comes in, a command the engine sends holds no line break but its own closing CR LF.
 #include "network/probe/probe_engine.h"
 
+#include <QList>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
