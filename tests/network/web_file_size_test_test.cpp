@@ -12,7 +12,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -170,6 +175,53 @@ TEST_F(ProbeControlTest, RedirectLoopsAndLongChainsEnd)
     EXPECT_EQ(server.requestCount(s("/hop5")), 1);
     EXPECT_EQ(server.requestCount(s("/hop6")), 0);
     EXPECT_EQ(probe->TestGetRedirUrl(), s("/hop6"));
+}
+
+TEST_F(ProbeControlTest, HttpsRedirectsAreFollowedOnlyToAVerifiedPeer)
+{
+    if (!QSslSocket::supportsSsl() || QStandardPaths::findExecutable(s("openssl")).isEmpty())
+        GTEST_SKIP() << "no TLS backend or no openssl to make a certificate";
+    const QString dir = TestEnv::root();
+    ASSERT_EQ(QProcess::execute(s("openssl"),
+                                {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"),
+                                 dir + s("/key.pem"), s("-out"), dir + s("/cert.pem"), s("-days"), s("1"), s("-subj"),
+                                 s("/CN=127.0.0.1"), s("-addext"), s("subjectAltName=IP:127.0.0.1")}),
+              0);
+    QFile certFile(dir + s("/cert.pem")), keyFile(dir + s("/key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    QSslConfiguration serverConf = QSslConfiguration::defaultConfiguration();
+    serverConf.setLocalCertificate(cert);
+    serverConf.setPrivateKey(key);
+    QSslServer tls;
+    tls.setSslConfiguration(serverConf);
+    QObject::connect(&tls, &QSslServer::pendingConnectionAvailable, [&tls] {
+        while (QTcpSocket *c = tls.nextPendingConnection()) {
+            QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+                if (c->readAll().contains("\r\n\r\n"))
+                    c->write("HTTP/1.1 200 OK\r\nContent-Length: 77\r\n\r\n");
+            });
+        }
+    });
+    ASSERT_TRUE(tls.listen(QHostAddress::LocalHost, 0));
+    HttpFixtureServer server;
+    const QString secure = s("https://127.0.0.1:%1/s.mp3").arg(tls.serverPort());
+    server.redirect(s("/plain.mp3"), secure);
+
+    // A certificate nobody vouches for ends the probe.
+    ASSERT_TRUE(run(server.url(s("/plain.mp3")).toString()));
+    EXPECT_EQ(probe->TestGetFileSize(), s("未知"));
+    EXPECT_EQ(probe->TestGetRedirUrl(), secure);
+
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const bool done = run(server.url(s("/plain.mp3")).toString());
+    QSslConfiguration::setDefaultConfiguration(saved);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(probe->TestGetFileSize(), s("77"));
 }
 
 TEST_F(ProbeControlTest, RefusedConnectionEndsWithUnknown)
