@@ -37,6 +37,16 @@ struct HttpScript {
     qint64 dropAfter = -1;       // the connection is cut after this many body bytes
     int pieceBytes = 0;          // >0: the body goes out in pieces of this size...
     int pieceDelayMs = 0;        // ...with this pause between them (a slow or throttled server)
+
+    // A body of the given content type ("" sends no Content-Type).
+    static HttpScript typed(const QByteArray &body, const QByteArray &contentType = "text/html; charset=utf-8")
+    {
+        HttpScript s;
+        s.body = body;
+        if (!contentType.isEmpty())
+            s.headers.append({"Content-Type", contentType});
+        return s;
+    }
 };
 
 class HttpFixtureServer : public QObject {
@@ -56,6 +66,8 @@ public:
     int requestCount(const QString &path) const;
     // Every request head received, in order.
     QList<QByteArray> requests() const { return m_requests; }
+    // The value of a header in the last request head for path ("" when absent or no request).
+    QByteArray lastHeader(const QString &path, const QByteArray &name) const;
     // Connections that are still open.
     int openConnections() const;
 
