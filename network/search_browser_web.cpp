@@ -22,13 +22,16 @@ const QString kAnchorsScript = QStringLiteral(
 
 QString clickScript(const QString &text)
 {
-    // The text goes in as a JSON string literal, so no page text can end the script.
-    const QByteArray literal = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    // The text goes in as \uXXXX escapes only, so no page text can end the script's string.
+    QString literal = QStringLiteral("'");
+    for (QChar c : text)
+        literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    literal += QLatin1Char('\'');
     return QStringLiteral("(function (t) { var as = document.getElementsByTagName('a');"
                           "  for (var i = 0; i < as.length; ++i)"
                           "    if (as[i].innerText === t) { as[i].click(); return true; }"
                           "  return false; })(") +
-           QString::fromUtf8(literal.mid(1, literal.size() - 2)) + QStringLiteral(")");
+           literal + QStringLiteral(")");
 }
 
 // No page may open windows or close ours.
