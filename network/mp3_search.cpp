@@ -347,7 +347,7 @@ void TopMP3::resizeEvent(QResizeEvent *e)
     Picture1->setGeometry(0, 0, std::max(0, width() - twipsToPixels(150)), Picture1->height());
     const int top = ListView1->y();
     ListView1->setGeometry(ListView1->x(), top, std::max(0, width() - twipsToPixels(150)),
-                           std::max(0, height() - top - twipsToPixels(380) + twipsToPixels(300)));
+                           std::max(0, height() - top - twipsToPixels(80)));
 }
 
 void TopMP3::closeEvent(QCloseEvent *e)

@@ -237,6 +237,51 @@ TEST_F(Mp3Search, ClearingCancelsFetchesSoTheyNeverWriteIntoNewRows)
     EXPECT_EQ(server.requestCount(QStringLiteral("/slow7.htm")), 0);
 }
 
+TEST_F(Mp3Search, TwentyFiveRowsStartInThreeTicksAndSixRunAtOnce)
+{
+    WebSearchSettings::SetServiceBase(QString());
+    TopMP3 w;
+    HttpScript silent;
+    silent.neverAnswer = true;
+    server.route(QStringLiteral("/wait.htm"), silent);
+    QList<PageAnchor> anchors;
+    for (int n = 1; n <= 25; ++n)
+        anchors << result(QStringLiteral("s%1").arg(n), server.url(QStringLiteral("/wait.htm")).toString() +
+                                                          QStringLiteral("?n=%1&tn=sousg,").arg(n));
+    w.CollectResultLinks(anchors);
+    w.fetchTimeoutMs = 60000;
+    w.Command2_Click();
+    const int expected[] = {10, 20, 25};
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_TRUE(w.Timer1.isActive()) << tick;
+        w.Timer1_Timer();
+        EXPECT_EQ(column(&w, 2).count(QStringLiteral("正在分析...")), expected[tick]) << tick;
+    }
+    EXPECT_FALSE(w.Timer1.isActive());
+    EXPECT_EQ(w.fetches().running(), PageFetchQueue::kMaxRunning);
+    EXPECT_EQ(w.fetches().waiting(), 19);
+}
+
+TEST_F(Mp3Search, ExportKeepsTheAddressCaseAndDropsControlCharacters)
+{
+    WebSearchSettings::SetServiceBase(QString());
+    TopMP3 w;
+    ListItem row = w.ListView1->ListItems().Add(QStringLiteral("k"), QStringLiteral("Song"));
+    row.setSubItems(1, QStringLiteral(" http://Host/Dir/A\r\nB.MP3 "));
+    row.setSubItems(2, QStringLiteral("已分析"));
+    ListItem waiting = w.ListView1->ListItems().Add(QStringLiteral("k2"), QStringLiteral("Other"));
+    waiting.setSubItems(1, QStringLiteral("http://host/other.mp3"));
+    waiting.setSubItems(2, QStringLiteral("下载失败"));
+    const int before = form->ListView1->ListItems().Count();
+    w.Command3_Click();
+    ASSERT_EQ(form->ListView1->ListItems().Count(), before + 1);
+    const ListItem added = form->ListView1->ListItems().Item(before + 1);
+    EXPECT_EQ(added.Key(), QStringLiteral("http://Host/Dir/AB.MP3"));
+    EXPECT_EQ(added.Text(), QStringLiteral("Song"));
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("OK!")});
+    EXPECT_TRUE(w.Command3->isEnabled());
+}
+
 TEST_F(Mp3Search, TheLyricMenuAsksForTheSelectedEntryWithoutExtension)
 {
     struct Row {
