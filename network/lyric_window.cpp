@@ -6,6 +6,7 @@
 #include "platform/runtime/msg_box.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/text.h"
+#include "shell/main_form.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -113,7 +114,7 @@ void Song::Form_Load()
     TempFilePath = QDir(App::Path()).filePath(QStringLiteral("Down_") +
                                               QTime::currentTime().toString(QStringLiteral("HHmmss")) +
                                               QStringLiteral(".dat"));
-    if (QWidget *main = QApplication::activeWindow())
+    if (QWidget *main = MainForm::instance())
         setWindowIcon(main->windowIcon());
     if (WebSearchSettings::ServiceBase().isEmpty())
         setStatus(WebSearchSettings::noServiceText());
@@ -261,6 +262,7 @@ void Song::DownloadUrlToTempFile(const QString &url, std::function<void(bool)> d
     QNetworkRequest request{QUrl(url)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     m_reply = m_network->get(request);

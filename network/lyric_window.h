@@ -12,7 +12,6 @@
 
 #include "network/web_search_settings.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>

@@ -159,6 +159,7 @@ int FormXMLDownPIC::XML下载图片文件(const QString &strRemoteURL)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (!RefererUrl.isEmpty() && 启用反防盗链) {
         if (RefererUrl.endsWith(QLatin1Char('/')))
             RefererUrl.chop(1);
@@ -171,7 +172,6 @@ int FormXMLDownPIC::XML下载图片文件(const QString &strRemoteURL)
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &FormXMLDownPIC::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &FormXMLDownPIC::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &FormXMLDownPIC::onFinished);
-    m_started.start();
     m_timeout.start(timeoutMs >= 0 ? timeoutMs : 超时 * 1000);
     return 0;
 }

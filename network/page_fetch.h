@@ -14,7 +14,6 @@
 // "下载成功", "下载出错", "不是网页", "下载失败", "下载失败0", "超时放弃". A cancelled fetch
 // (取消下载) reports nothing.
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -84,8 +83,7 @@ private:
     bool m_done = false;
     QByteArray m_body;
     double m_contentLength = 0;
-    // Monotonic: a wall clock that passes midnight or is set back never stalls the time-out.
-    QElapsedTimer m_started;
+    // A timer counts on the monotonic clock: midnight or a clock set back never stalls it.
     QTimer m_timeout;
 };
 

@@ -13,14 +13,6 @@ SearchBrowserFactory g_factory = nullptr;
 
 const QString kModuleFile = QStringLiteral("libquorbel_search_browser.so");
 
-// QtWebEngine draws through OpenGL contexts shared with the application's, which must be asked
-// for before the application object exists; the browser module comes much later. Setting the
-// attribute maps no library and costs nothing until something draws with OpenGL.
-const bool g_sharedContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 } // namespace
 
 namespace SearchBrowserModule {
