@@ -221,7 +221,7 @@ void connectLibraryHandlers(MainForm &f)
     f.TreeView1->viewport()->installEventFilter(filter);
 }
 
-int MainForm::addPathsToPlayList(const QStringList &paths)
+int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names)
 {
     int last = 0;
     {
@@ -232,7 +232,7 @@ int MainForm::addPathsToPlayList(const QStringList &paths)
             int done = 0;
             for (const QString &p : paths) {
                 QString path = p;
-                if (const int n = 本地文件加入播放列表(path, command.cursor()))
+                if (const int n = 本地文件加入播放列表(path, command.cursor(), names.value(done)))
                     last = n;
                 // The disk is full or the folder read-only: the rest cannot be stored either.
                 if (command.failed())

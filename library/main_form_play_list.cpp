@@ -230,7 +230,7 @@ int MainForm::在LV1中查找文件路径(QString &路径) const
     return ListView1->listModel()->rowOfKey(路径) + 1;
 }
 
-int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::EntryInsertCursor *rs)
+int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::EntryInsertCursor *rs, const QString &name)
 {
     int result = 在LV1中查找文件路径(路径);
     const QString ext = Module1::GetFileExtension(路径);
@@ -250,7 +250,7 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
         }
         if (found) {
             record.专辑名 = Module1::CurrentAlbum;
-            record.文件名 = displayNameOf(路径);
+            record.文件名 = name.isEmpty() ? displayNameOf(路径) : name;
             record.文件路径网址 = 路径;
             record.文件类型 = ext;
             // The record first: a row appears only with an id its record really has, and a

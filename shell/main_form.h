@@ -202,6 +202,11 @@ public:
     // The feedback mail link (built separately so it can be checked).
     static QString feedbackMailLink(const QString &to, const QString &cc, const QString &bcc);
 
+    // ---- Web search windows (network/main_form_web_search.cpp) ----
+    void connectWebSearchMenus();
+    void menu搜索TopMp3_Click();
+    void menu搜索歌词_Click();
+
     // ---- Tray (shell) ----
     void trayActivated(int reason);
 
@@ -237,7 +242,8 @@ public:
     // The path cleaned in place; the 1-based row whose Key equals it, or 0.
     int 在LV1中查找文件路径(QString &路径) const;
     // Adds a file or address to the current album through cursor; the row's index or 0.
-    int 本地文件加入播放列表(QString &路径, ModuleDataBase::EntryInsertCursor *rs);
+    // name (when given) is shown and stored instead of the name taken from the path.
+    int 本地文件加入播放列表(QString &路径, ModuleDataBase::EntryInsertCursor *rs, const QString &name = QString());
     void AddFileListBoxToPlayList();
     // The hidden file list's folder (its pattern is File1Pattern).
     QString File1Path;
@@ -252,7 +258,7 @@ public:
     void menu从剪贴板添加文件_Click();
     void menu加入网址_Click();
     // Adds a batch of paths in one database operation; gives the last row index (or 0).
-    int addPathsToPlayList(const QStringList &paths);
+    int addPathsToPlayList(const QStringList &paths, const QStringList &names = {});
     // Tag columns and remarks (library/main_form_tags.cpp).
     void ShowItemMusicInfo(int &index); // 1-based row of ListView1
     void 显示音乐文件信息();

@@ -26,8 +26,9 @@ void notYetAvailable()
 void MainForm::connectPageMenus()
 {
     connect(menu文件类型管理, &QAction::triggered, this, [] { FOption::showWindow(); });
-    for (QAction *a : {menu设置文件关联, menu标题栏颜色, menu搜索TopMp3, menu关于, menu使用说明})
+    for (QAction *a : {menu设置文件关联, menu标题栏颜色, menu关于, menu使用说明})
         connect(a, &QAction::triggered, this, [] { notYetAvailable(); });
+    connectWebSearchMenus();
     connect(menu查看最新版本, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::ProductPage())); });
     connect(menu软件作者网站, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::HomePage())); });
     connect(menu作者的其他软件, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::HomePage())); });

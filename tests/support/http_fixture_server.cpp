@@ -69,6 +69,23 @@ int HttpFixtureServer::requestCount(const QString &path) const
     return m_counts.value(path);
 }
 
+QByteArray HttpFixtureServer::lastHeader(const QString &path, const QByteArray &name) const
+{
+    for (qsizetype i = m_requests.size() - 1; i >= 0; --i) {
+        const QList<QByteArray> lines = m_requests.at(i).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        if (QString::fromUtf8(requestLine.value(1)).section(QLatin1Char('?'), 0, 0) != path)
+            continue;
+        for (const QByteArray &line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return QByteArray();
+    }
+    return QByteArray();
+}
+
 int HttpFixtureServer::openConnections() const
 {
     return int(std::count_if(m_connections.begin(), m_connections.end(), [](const Connection *c) {

@@ -40,6 +40,16 @@ struct HttpScript {
     QByteArray version = "HTTP/1.1"; // the status line's protocol
     int answerDelayMs = 0;       // the answer starts this long after the request was read
     bool closeUnanswered = false; // the request is read and the connection closed at once
+
+    // A body of the given content type ("" sends no Content-Type).
+    static HttpScript typed(const QByteArray &body, const QByteArray &contentType = "text/html; charset=utf-8")
+    {
+        HttpScript s;
+        s.body = body;
+        if (!contentType.isEmpty())
+            s.headers.append({"Content-Type", contentType});
+        return s;
+    }
 };
 
 class HttpFixtureServer : public QObject {
@@ -59,6 +69,8 @@ public:
     int requestCount(const QString &path) const;
     // Every request head received, in order.
     QList<QByteArray> requests() const { return m_requests; }
+    // The value of a header in the last request head for path ("" when absent or no request).
+    QByteArray lastHeader(const QString &path, const QByteArray &name) const;
     // Connections that are still open, and all that were ever accepted.
     int openConnections() const;
     int acceptedConnections() const { return int(m_connections.size()); }
