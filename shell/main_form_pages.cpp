@@ -4,6 +4,10 @@
 #include "platform/controls/list_view.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/msg_box.h"
+#include "shell/about.h"
+#include "shell/associations/flies_link.h"
+#include "shell/instructions.h"
+#include "shell/skin.h"
 #include "shell/f_option.h"
 #include "shell/settings_facade.h"
 
@@ -26,7 +30,11 @@ void notYetAvailable()
 void MainForm::connectPageMenus()
 {
     connect(menu文件类型管理, &QAction::triggered, this, [] { FOption::showWindow(); });
-    for (QAction *a : {menu设置文件关联, menu标题栏颜色, menu搜索TopMp3, menu关于, menu使用说明})
+    connect(menu设置文件关联, &QAction::triggered, this, [this] { FliesLink::showModal(this); });
+    connect(menu关于, &QAction::triggered, this, [this] { frmAbout::showModal(this); });
+    connect(menu使用说明, &QAction::triggered, this, [] { userage::showWindow(); });
+    connect(menu标题栏颜色, &QAction::triggered, this, [this] { SkinPic::showModal(this); });
+    for (QAction *a : {menu搜索TopMp3})
         connect(a, &QAction::triggered, this, [] { notYetAvailable(); });
     connect(menu查看最新版本, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::ProductPage())); });
     connect(menu软件作者网站, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::HomePage())); });
