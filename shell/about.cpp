@@ -186,9 +186,12 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
 {
     auto *l = qobject_cast<QLabel *>(watched);
     if (l && (l == Label5 || l == Label8 || l == Label9)) {
-        if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
+        if (event->type() == QEvent::MouseMove) {
+            // Consumed here: passed on to the window, its surface would hide the line again.
             模拟网址下划线(l);
-        else if (event->type() == QEvent::MouseButtonRelease &&
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease &&
                  static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             if (l == Label5)
                 Label5_Click();
