@@ -97,33 +97,38 @@ QStringList MimeAppsList::ids(const QString &value)
     return out;
 }
 
-QString MimeAppsList::defaultFor(const QString &mime) const
+const QHash<QString, QString> &MimeAppsList::defaults() const
 {
+    if (m_defaults)
+        return *m_defaults;
+    m_defaults.emplace();
+    m_order.clear();
     for (const QString &file : m_searchFiles) {
         bool inDefaults = false;
         for (const QString &line : readLines(file)) {
-            if (isGroup(line))
+            if (isGroup(line)) {
                 inDefaults = line.trimmed() == kDefaultGroup;
-            else if (inDefaults && keyOf(line) == mime && !ids(valueOf(line)).isEmpty())
-                return valueOf(line);
+                continue;
+            }
+            const QString key = keyOf(line);
+            if (!inDefaults || key.isEmpty() || m_defaults->contains(key) || ids(valueOf(line)).isEmpty())
+                continue;
+            m_defaults->insert(key, valueOf(line));
+            m_order << key;
         }
     }
-    return {};
+    return *m_defaults;
+}
+
+QString MimeAppsList::defaultFor(const QString &mime) const
+{
+    return defaults().value(mime);
 }
 
 QStringList MimeAppsList::typesWithDefaults() const
 {
-    QStringList out;
-    for (const QString &file : m_searchFiles) {
-        bool inDefaults = false;
-        for (const QString &line : readLines(file)) {
-            if (isGroup(line))
-                inDefaults = line.trimmed() == kDefaultGroup;
-            else if (inDefaults && !keyOf(line).isEmpty() && !out.contains(keyOf(line)))
-                out << keyOf(line);
-        }
-    }
-    return out;
+    defaults();
+    return m_order;
 }
 
 bool MimeAppsList::rewrite(const QString &mime, const std::function<QString(const QString &)> &change)
@@ -169,6 +174,7 @@ bool MimeAppsList::rewrite(const QString &mime, const std::function<QString(cons
         lines << kDefaultGroup << mime + QLatin1Char('=') + now;
     }
 
+    m_defaults.reset();
     QDir().mkpath(QFileInfo(m_userFile).absolutePath());
     QSaveFile f(m_userFile);
     if (!f.open(QIODevice::WriteOnly))

@@ -12,8 +12,11 @@
 // and taking it out again gives the previous choice back without keeping a copy of it. The
 // user file is rewritten atomically; every other group, key, comment and blank line stays.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include <functional>
 
@@ -44,6 +47,11 @@ public:
 private:
     bool rewrite(const QString &mime, const std::function<QString(const QString &old)> &change);
 
+    // Every default of the search path, read once (a rewrite forgets it).
+    const QHash<QString, QString> &defaults() const;
+
     QString m_userFile;
     QStringList m_searchFiles;
+    mutable std::optional<QHash<QString, QString>> m_defaults;
+    mutable QStringList m_order;
 };

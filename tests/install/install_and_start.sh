@@ -7,11 +7,7 @@ set -eu
 cmake="$1"
 build="$2"
 work=$(mktemp -d)
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
+cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -37,23 +33,15 @@ home="$work/home"
 mkdir -p "$home" "$work/run"
 chmod 700 "$work/run"
 cd "$work"
+# The player says "shown" and ends once its window is up and its load sequence has run.
+status=0
 env -u QUORBEL_HOME HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/run" \
-    "$prefix/bin/quorbel" >"$work/out.log" 2>&1 &
-pid=$!
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$work/run" QUORBEL_EXIT_WHEN_SHOWN=1 \
+    timeout 120 "$prefix/bin/quorbel" >"$work/out.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit status $status"; }
+grep -qx shown "$work/out.log" || { cat "$work/out.log" >&2; fail "the installed player did not come up"; }
 
 data="$home/.local/share/Orvenda"
-i=0
-until [ -f "$data/music.dat" ] && grep -q zzqmark "$data/CanOPenFileType.txt" 2>/dev/null; do
-    i=$((i + 1))
-    if [ $i -gt 600 ]; then cat "$work/out.log" >&2; fail "the installed player did not set up its data folder"; fi
-    kill -0 "$pid" 2>/dev/null || { cat "$work/out.log" >&2; fail "the installed player ended early"; }
-    sleep 0.1
-done
-
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || { cat "$work/out.log" >&2; fail "exit status $status after SIGTERM"; }
+[ -f "$data/music.dat" ] || fail "no database in the new data folder"
+grep -q zzqmark "$data/CanOPenFileType.txt" || fail "the data folder was not seeded from the installed seed files"
 echo "installed player started and seeded its data folder"
