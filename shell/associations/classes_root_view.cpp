@@ -63,9 +63,11 @@ bool sameKey(const Key &a, const Key &b)
 
 QStringList desktopIdsOf(const QString &value)
 {
+    // Only plain desktop ids reach the desktop's file: no separators, no line breaks.
+    static const QRegularExpression plainId(QStringLiteral("^[^\\s=;/\\[\\]#]+\\.desktop$"));
     QStringList out;
     for (const QString &id : MimeAppsList::ids(value))
-        if (id.endsWith(QStringLiteral(".desktop")) && !id.contains(QLatin1Char('/')) && !isOurId(id))
+        if (plainId.match(id).hasMatch() && !isOurId(id))
             out << id;
     return out;
 }

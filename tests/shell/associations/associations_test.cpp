@@ -204,6 +204,34 @@ TEST_F(Associations, SchemesGoToTheProgramAndBackOnlyWhenTheyAreOurs)
     EXPECT_EQ(Module_Reg::GetRegValue(key, QString()), QStringLiteral("open"));
 }
 
+TEST_F(Associations, ReleaseLeavesATypeAnotherPlayerTookOverSince)
+{
+    FliesLink f;
+    EXPECT_TRUE(f.设置单个文件关联(QStringLiteral("mp3")));
+    ASSERT_TRUE(MimeAppsList().setDefaultList(QStringLiteral("audio/mpeg"), QStringLiteral("third.desktop")));
+    EXPECT_TRUE(f.删除单个文件关联(QStringLiteral("mp3")));
+    EXPECT_EQ(MimeAppsList().defaultFor(QStringLiteral("audio/mpeg")), QStringLiteral("third.desktop;"));
+    EXPECT_FALSE(Registry::keyExists(Registry::HKEY_CLASSES_ROOT, QStringLiteral("Orvenda.mp3")));
+}
+
+TEST_F(Associations, RemovingSchemesTheProgramNeverHadChangesNothing)
+{
+    FliesLink f;
+    EXPECT_TRUE(f.删除所有协议关联());
+    EXPECT_EQ(readFile(MimeAppsList().userFile()), kUserList);
+}
+
+TEST_F(Associations, ABackupIsRestoredOnlyAsPlainDesktopIds)
+{
+    FliesLink f;
+    EXPECT_TRUE(f.设置单个文件关联(QStringLiteral("mp3")));
+    UserSettings::SetAssociationBackup(QStringLiteral(".mp3"), QStringLiteral("x.desktop\n[Evil Group]\nkey=evil.desktop"));
+    EXPECT_TRUE(f.删除单个文件关联(QStringLiteral("mp3")));
+    const QByteArray list = readFile(MimeAppsList().userFile());
+    EXPECT_FALSE(list.contains("evil")) << list.constData();
+    EXPECT_EQ(MimeAppsList().defaultFor(QStringLiteral("audio/mpeg")), QStringLiteral("other.desktop;"));
+}
+
 TEST_F(Associations, AnOldErrorBackupRestoresNoAssociation)
 {
     // A backup of "Error" is what an earlier run kept for an extension with no association.
