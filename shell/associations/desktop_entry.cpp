@@ -1,5 +1,7 @@
 #include "shell/associations/desktop_entry.h"
 
+#include "shell/program_icon.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -76,6 +78,11 @@ QString ensure()
     const QString share = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share"));
     if (QFileInfo::exists(share + QStringLiteral("/applications/") + kInstalledId) && dataDirs().contains(share))
         return kInstalledId;
+
+    // The icon the entry names, in the user's own theme folder, unless one is there already.
+    const QString icon = dataHome() + QStringLiteral("/icons/hicolor/256x256/apps/quorbel.png");
+    if (!QFileInfo::exists(icon) && QDir().mkpath(QFileInfo(icon).absolutePath()))
+        ProgramIcon::icon().pixmap(256, 256).save(icon, "PNG");
 
     const QString path = dataHome() + QStringLiteral("/applications/") + kLocalId;
     const QByteArray want = localEntryText(programPath());

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -119,6 +120,24 @@ TEST(AssociationNames, ExtensionsAreNormalisedAndChecked)
             << "typed: " << r.typed;
 }
 
+TEST(AssociationNames, TheOwnDesktopEntryQuotesItsProgram)
+{
+    const struct {
+        const char *program;
+        const char *exec;
+    } rows[] = {
+        {"/usr/bin/quorbel", "Exec=/usr/bin/quorbel %u\n"},
+        {"/opt/my player/quorbel", "Exec=\"/opt/my player/quorbel\" %u\n"},
+        {"/home/u/100%/quorbel", "Exec=/home/u/100%%/quorbel %u\n"},
+        {"/tmp/$x/quorbel", "Exec=\"/tmp/\\$x/quorbel\" %u\n"},
+    };
+    for (const auto &r : rows) {
+        const QByteArray text = ProgramDesktopEntry::localEntryText(QString::fromUtf8(r.program));
+        EXPECT_TRUE(text.contains(r.exec)) << r.program << "\n" << text.constData();
+        EXPECT_TRUE(text.contains("Categories=AudioVideo;Player;\n"));
+    }
+}
+
 TEST_F(Associations, WriterKeepsEverythingThatIsNotOurs)
 {
     MimeAppsList apps;
@@ -146,6 +165,7 @@ TEST_F(Associations, ExtensionGoesToTheProgramAndBackToTheOtherPlayer)
     EXPECT_EQ(ours, ProgramDesktopEntry::kLocalId);
     EXPECT_TRUE(readFile(TestEnv::dataHome() + QStringLiteral("/applications/") + ProgramDesktopEntry::kLocalId)
                     .contains(" %u\n"));
+    EXPECT_FALSE(QImage(TestEnv::dataHome() + QStringLiteral("/icons/hicolor/256x256/apps/quorbel.png")).isNull());
     EXPECT_EQ(UserSettings::AssociationBackup(QStringLiteral(".mp3")), QStringLiteral("other.desktop;"));
     QString key = QStringLiteral("HKEY_CLASSES_ROOT\\.mp3");
     EXPECT_EQ(Module_Reg::GetRegValue(key, QString()), QStringLiteral("Orvenda.mp3"));
