@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -103,8 +104,10 @@ void userage::Form_Load()
     Picture2->raise();
     show();
     // The window and its banner are painted before the probe blocks for a moment.
-    DoEvents();
     QPointer<userage> self(this);
+    DoEvents();
+    if (!self)
+        return;
 
     ClassesRootView::ensureInstalled();
     QList<mdlEnumControls::RegisteredControl> controls;
