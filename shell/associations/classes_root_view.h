@@ -11,7 +11,9 @@
 //                              written back ("" leaves the desktop's previous choice).
 //   scheme\shell\open\command  the program's command when it handles x-scheme-handler/scheme.
 //
-//   ClassesRootView::install();   // at start, before anything reads HKEY_CLASSES_ROOT
+//   ClassesRootView::ensureInstalled();   // by the windows that read HKEY_CLASSES_ROOT (the
+//                                         // association and instructions windows), so a
+//                                         // start reads no desktop file it does not need
 //
 // Extensions are taken only when they look like one (letters, digits, + _ -; 16 at most);
 // other keys stay in the file and never reach the desktop.
