@@ -136,6 +136,8 @@ public:
     ImageControl *ImgMax = nullptr;
     ImageControl *ImgMin = nullptr;
     QLabel *lblTitle = nullptr;
+    // The title bar's pictures: left cap, stretched tile, right cap (shell/skin.h).
+    ImageControl *imgTitleLeft = nullptr, *imgTitleMain = nullptr, *imgTitleRight = nullptr;
     QTimer Timer1;
     QTimer Timer_DownLoad;
     QTimer Timer_Test;

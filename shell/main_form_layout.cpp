@@ -1,6 +1,7 @@
 // Layout of the main window on every size change, and the splitter between tree and lists.
 // Measures are twips, as the layout rules are written; the window's size counts its frame.
 #include "shell/main_form.h"
+#include "shell/skin.h"
 
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
@@ -122,6 +123,7 @@ void MainForm::buildFrameImages()
     connect(ImgClose, &ImageControl::clicked, this, [this] { ImgClose_Click(); });
     connect(ImgMax, &ImageControl::clicked, this, [this] { ImgMax_Click(); });
     connect(ImgMin, &ImageControl::clicked, this, [this] { ImgMin_Click(); });
+    SkinPic::attachTitlePictures(this);
     // Lightweight pictures under the tab control and the lists.
     for (QWidget *w : {static_cast<QWidget *>(ImgClose), static_cast<QWidget *>(ImgMax),
                        static_cast<QWidget *>(ImgMin), static_cast<QWidget *>(lblTitle)})

@@ -3,7 +3,10 @@
 
 #include "platform/controls/list_view.h"
 #include "platform/runtime/app.h"
-#include "platform/runtime/msg_box.h"
+#include "shell/about.h"
+#include "shell/associations/flies_link.h"
+#include "shell/instructions.h"
+#include "shell/skin.h"
 #include "shell/f_option.h"
 #include "shell/settings_facade.h"
 
@@ -13,21 +16,13 @@
 #include <QMenu>
 #include <QUrl>
 
-namespace {
-
-// Windows that come with later work say so instead of doing nothing.
-void notYetAvailable()
-{
-    MsgBox(QStringLiteral("此功能在本版本中尚未提供。"), Vb::vbInformation);
-}
-
-} // namespace
-
 void MainForm::connectPageMenus()
 {
     connect(menu文件类型管理, &QAction::triggered, this, [] { FOption::showWindow(); });
-    for (QAction *a : {menu设置文件关联, menu标题栏颜色, menu关于, menu使用说明})
-        connect(a, &QAction::triggered, this, [] { notYetAvailable(); });
+    connect(menu设置文件关联, &QAction::triggered, this, [this] { FliesLink::showModal(this); });
+    connect(menu关于, &QAction::triggered, this, [this] { frmAbout::showModal(this); });
+    connect(menu使用说明, &QAction::triggered, this, [] { userage::showWindow(); });
+    connect(menu标题栏颜色, &QAction::triggered, this, [this] { SkinPic::showModal(this); });
     connectWebSearchMenus();
     connect(menu查看最新版本, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::ProductPage())); });
     connect(menu软件作者网站, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::HomePage())); });

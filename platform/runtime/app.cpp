@@ -16,7 +16,8 @@ namespace {
 struct SeedState {
     QMutex mutex;
     std::vector<App::Seeder> seeders;
-    QString seedDir = QStringLiteral(":/seed");
+    QString seedDir;   // set by setSeedDirectory; else the installed folder or the built-in copy
+    bool custom = false;
 };
 
 SeedState &seedState()
@@ -37,12 +38,27 @@ bool isEmptyDir(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
 }
 
+// An installed program keeps its seed files in share/quorbel/seed beside bin/; a program run
+// from anywhere else has the copy compiled in.
+QString effectiveSeedDir(const SeedState &s)
+{
+    if (s.custom)
+        return s.seedDir;
+    if (QCoreApplication::instance()) {
+        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorbel/seed"));
+        if (QFileInfo(installed).isDir())
+            return installed;
+    }
+    return QStringLiteral(":/seed");
+}
+
 void seed(const QString &folder)
 {
     SeedState &s = seedState();
     QMutexLocker lock(&s.mutex);
-    if (!s.seedDir.isEmpty()) {
-        QDir src(s.seedDir);
+    const QString seedDir = effectiveSeedDir(s);
+    if (!seedDir.isEmpty()) {
+        QDir src(seedDir);
         const auto files = src.entryList(QDir::Files);
         for (const QString &name : files) {
             const QString target = folder + QLatin1Char('/') + name;
@@ -104,11 +120,12 @@ void App::setSeedDirectory(const QString &dir)
     SeedState &s = seedState();
     QMutexLocker lock(&s.mutex);
     s.seedDir = dir;
+    s.custom = true;
 }
 
 QString App::seedDirectory()
 {
     SeedState &s = seedState();
     QMutexLocker lock(&s.mutex);
-    return s.seedDir;
+    return effectiveSeedDir(s);
 }

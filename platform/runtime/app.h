@@ -18,7 +18,8 @@ public:
     // Seeders fill a freshly set-up data folder (the default tables, an empty database).
     using Seeder = std::function<void(const QString &folder)>;
     static void addSeeder(Seeder seeder);
-    // The folder whose files are copied into a new data folder.
+    // The folder whose files are copied into a new data folder: share/quorbel/seed of an
+    // installed program, else the copy compiled in (":/seed"), unless set here.
     static void setSeedDirectory(const QString &dir);
     static QString seedDirectory();
 };

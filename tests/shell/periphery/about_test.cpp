@@ -1,0 +1,112 @@
+// The about window: what it shows, its hover underline, its links and the system information.
+#include "platform/runtime/forms.h"
+#include "shell/about.h"
+#include "shell/settings_facade.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+TEST(About, ShowsTitleVersionAndTheMakersLinksFromTheSettings)
+{
+    UserSettings::setText(UserSettings::kWebSection, UserSettings::kProductPageKey, QStringLiteral("https://maker.test/p"));
+    frmAbout f;
+    f.Form_Load();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("关于 Orvenda"));
+    EXPECT_EQ(f.lblTitle->text(), QStringLiteral("Orvenda"));
+    // The version is the build's own, three numbers.
+    EXPECT_EQ(f.lblVersion->text(), QStringLiteral("版本 %1.%2.%3")
+                                        .arg(QUORBEL_VERSION_MAJOR)
+                                        .arg(QUORBEL_VERSION_MINOR)
+                                        .arg(QUORBEL_VERSION_PATCH));
+    EXPECT_EQ(f.Label8->text(), QStringLiteral("Brenmoor软件园：https://maker.test/p"));
+    EXPECT_TRUE(f.Label5->text().startsWith(QStringLiteral("Email：") + UserSettings::FeedbackMail()));
+    EXPECT_TRUE(f.cmdOK->isDefault());
+    Forms::Reset();
+}
+
+TEST(About, TheUnderlineFollowsThePointerFromLinkToLink)
+{
+    frmAbout f;
+    f.Form_Load();
+    f.show();
+    EXPECT_FALSE(f.Line2->isVisible());
+    for (QLabel *l : {f.Label8, f.Label9}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), l->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(l, &move);
+        EXPECT_TRUE(f.Line2->isVisible());
+        EXPECT_EQ(f.Line2->geometry(), QRect(l->x(), l->y() + l->height(), l->width(), 1));
+    }
+    QMouseEvent away(QEvent::MouseMove, QPointF(2, 2), f.mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&f, &away);
+    EXPECT_FALSE(f.Line2->isVisible());
+    Forms::Reset();
+}
+
+TEST(About, LinksOpenThePagesAndTheMail)
+{
+    UrlCatcher catcher;
+    for (const char *scheme : {"http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    frmAbout f;
+    f.Form_Load();
+    for (QLabel *l : {f.Label8, f.Label9, f.Label5}) {
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(2, 2), l->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(l, &up);
+    }
+    for (const char *scheme : {"http", "https", "mailto"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    ASSERT_EQ(catcher.urls.size(), 3);
+    EXPECT_EQ(catcher.urls[0].toString(), UserSettings::ProductPage());
+    EXPECT_EQ(catcher.urls[1].toString(), UserSettings::HomePage());
+    EXPECT_EQ(catcher.urls[2].scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(catcher.urls[2].toString(QUrl::FullyDecoded).contains(QStringLiteral("软件名称：Orvenda")));
+    Forms::Reset();
+}
+
+TEST(About, SystemInformationNamesTheLibrariesAndTheAudioDevice)
+{
+    frmAbout f;
+    f.Form_Load();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (f.sysInfoDialog) {
+            if (auto *text = f.sysInfoDialog->findChild<QPlainTextEdit *>())
+                shown = text->toPlainText();
+            f.sysInfoDialog->accept();
+        }
+    });
+    f.cmdSysInfo->click();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5) << shown.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("操作系统：")));
+    EXPECT_EQ(lines[1], QStringLiteral("Qt：") + QString::fromLatin1(qVersion()));
+    // This machine's libmpv and FFmpeg answer with their versions.
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("libmpv：mpv "))) << lines[2].toStdString();
+    EXPECT_FALSE(lines[3].contains(QStringLiteral("不可用"))) << lines[3].toStdString();
+    // Tests run SDL on its dummy driver.
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("音频设备：dummy"))) << lines[4].toStdString();
+    Forms::Reset();
+}
+
+#include "about_test.moc"

@@ -1,0 +1,183 @@
+// The component check: its lines for machines described by the test, and on this machine
+// with Ruffle taken away and no audio device.
+#include "platform/registry/hive.h"
+#include "platform/runtime/forms.h"
+#include "platform/controls/list_view.h"
+#include "platform/controls/rich_text_box.h"
+#include "shell/component_check.h"
+#include "shell/instructions.h"
+#include "shell/settings_facade.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+using namespace ComponentCheck;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+Machine everything()
+{
+    Machine m;
+    m.mpv = true;
+    m.demuxers = {QStringLiteral("mov"), QStringLiteral("rm"), QStringLiteral("asf")};
+    m.decoders = {QStringLiteral("h264"), QStringLiteral("mpeg2video"), QStringLiteral("cook"), QStringLiteral("wmav2")};
+    m.protocols = {QStringLiteral("dvd"), QStringLiteral("rtsp"), QStringLiteral("mmsh")};
+    m.ruffle = QStringLiteral("/opt/ruffle");
+    m.webEngine = true;
+    m.audioOutput = true;
+    m.mixer = true;
+    return m;
+}
+
+QStringList lines(const Machine &m)
+{
+    QStringList out;
+    for (const Component &c : components(m))
+        out << line(c);
+    return out;
+}
+
+} // namespace
+
+TEST(ComponentCheck, AMachineWithEverythingHasSixFoundLines)
+{
+    EXPECT_EQ(lines(everything()),
+              (QStringList{QStringLiteral("QuickTime 已经安装"), QStringLiteral("DirectX 已经安装"),
+                           QStringLiteral("RealPlayer 已经安装"), QStringLiteral("Windows Media Player 已经安装"),
+                           QStringLiteral("Shockware Flash 8 已经安装"), QStringLiteral("Shockware Flash 9 已经安装")}));
+}
+
+TEST(ComponentCheck, EachMissingPieceIsNamedWithWhatToInstall)
+{
+    const struct {
+        const char *what;
+        std::function<void(Machine &)> take;
+        int component;        // 0..5
+        const char *named;    // in that component's line
+        const char *package;  // "" when the piece is not a package
+        int linesMissing;
+    } rows[] = {
+        {"no libmpv", [](Machine &m) { m.mpv = false; }, 0, "libmpv 播放库", "libmpv2", 4},
+        {"no mov demuxer", [](Machine &m) { m.demuxers.removeAll(QStringLiteral("mov")); }, 0, "QuickTime 格式读取", "libavformat59", 1},
+        {"no dvd protocol", [](Machine &m) { m.protocols.removeAll(QStringLiteral("dvd")); }, 1, "DVD 协议", "libdvdnav4", 1},
+        {"no cook decoder", [](Machine &m) { m.decoders.removeAll(QStringLiteral("cook")); }, 2, "RealAudio/RealVideo 解码器", "libavcodec59", 1},
+        {"no mms", [](Machine &m) { m.protocols.removeAll(QStringLiteral("mmsh")); }, 3, "MMS 协议", "libavformat59", 1},
+        {"no Ruffle", [](Machine &m) { m.ruffle.clear(); }, 5, "Ruffle", "@ruffle-rs/ruffle", 2},
+        {"no browser library", [](Machine &m) { m.webEngine = false; }, 4, "Qt WebEngine", "libqt6webenginewidgets6", 2},
+        {"no audio device", [](Machine &m) { m.audioOutput = false; }, 2, "音频输出设备", "", 6},
+        {"no mixer", [](Machine &m) { m.mixer = false; }, 4, "ALSA 混音器", "libasound2", 6},
+    };
+    for (const auto &r : rows) {
+        Machine m = everything();
+        r.take(m);
+        const QStringList out = lines(m);
+        ASSERT_EQ(out.size(), 6) << r.what;
+        const QString l = out[r.component];
+        EXPECT_TRUE(l.contains(QStringLiteral("没有安装"))) << r.what << ": " << l.toStdString();
+        EXPECT_TRUE(l.contains(QString::fromUtf8(r.named))) << r.what << ": " << l.toStdString();
+        EXPECT_TRUE(l.contains(QString::fromUtf8(r.package))) << r.what << ": " << l.toStdString();
+        if (!*r.package) {
+            EXPECT_FALSE(l.contains(QStringLiteral("请安装"))) << r.what << ": " << l.toStdString();
+        }
+        EXPECT_EQ(out.filter(QStringLiteral("没有安装")).size(), r.linesMissing) << r.what;
+    }
+}
+
+TEST(ComponentCheck, RuffleIsFoundWhereTheBuildOrInstallPutsIt)
+{
+    const QString dir = TestEnv::root() + QStringLiteral("/ruffle");
+    qputenv("QUORBEL_RUFFLE_DIR", QFile::encodeName(dir));
+    EXPECT_EQ(rufflePath(), QString());
+    writeFile(dir + QStringLiteral("/node_modules/@ruffle-rs/ruffle/ruffle.js"), "// player");
+    EXPECT_EQ(rufflePath(), dir + QStringLiteral("/node_modules/@ruffle-rs/ruffle"));
+    writeFile(dir + QStringLiteral("/ruffle.js"), "// player");
+    EXPECT_EQ(rufflePath(), dir);
+    qunsetenv("QUORBEL_RUFFLE_DIR");
+}
+
+TEST(ComponentCheck, WindowNamesWhatThisMachineLacks)
+{
+    // Ruffle off the path, and an audio device that is not there: ALSA's default names a card
+    // that does not exist, and SDL may use ALSA only.
+    qputenv("QUORBEL_RUFFLE_DIR", QFile::encodeName(TestEnv::root() + QStringLiteral("/no-ruffle")));
+    writeFile(TestEnv::home() + QStringLiteral("/.asoundrc"),
+              "pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n");
+    qputenv("SDL_AUDIODRIVER", "alsa");
+    userage::probeHook = nullptr;
+
+    userage *w = userage::showWindow();
+    const QStringList out = w->RichTextBox1->Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qunsetenv("QUORBEL_RUFFLE_DIR");
+    ASSERT_EQ(out.size(), 6) << w->RichTextBox1->Text().toStdString();
+    EXPECT_FALSE(w->Picture2->isVisible());
+    for (const QString &l : out) {
+        EXPECT_TRUE(l.contains(QStringLiteral("音频输出设备"))) << l.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral("ALSA 混音器"))) << l.toStdString();
+    }
+    EXPECT_TRUE(out[4].contains(QStringLiteral("Ruffle")));
+    EXPECT_TRUE(out[5].startsWith(QStringLiteral("Shockware Flash 9 没有安装"))) << out[5].toStdString();
+    // libmpv's own lists were read: what this build of it can play is not reported missing.
+    EXPECT_FALSE(out[0].contains(QStringLiteral("QuickTime 格式读取"))) << out[0].toStdString();
+    EXPECT_FALSE(out[2].contains(QStringLiteral("RealMedia 格式读取"))) << out[2].toStdString();
+    w->Command1_Click();
+    Forms::Reset();
+}
+
+TEST(Instructions, RegisteredControlsAreSearchedByServerFile)
+{
+    using namespace Registry;
+    const QString lib = QStringLiteral("{22222222-0000-0000-0000-000000000002}");
+    ASSERT_TRUE(createKey(HKEY_CLASSES_ROOT, QStringLiteral("TypeLib\\") + lib));
+    const QString server = TestEnv::root() + QStringLiteral("/lib/WMP.DLL");
+    writeFile(server, "x");
+    const QString key = QStringLiteral("CLSID\\{6BF52A52-394A-11D3-B153-00C04F79FAA6}");
+    ASSERT_TRUE(writeValue(HKEY_CLASSES_ROOT, key, QString(), QStringLiteral("Windows Media Player")));
+    ASSERT_TRUE(createKey(HKEY_CLASSES_ROOT, key + QStringLiteral("\\Control")));
+    ASSERT_TRUE(writeValue(HKEY_CLASSES_ROOT, key + QStringLiteral("\\InprocServer32"), QString(), server));
+    ASSERT_TRUE(writeValue(HKEY_CLASSES_ROOT, key + QStringLiteral("\\TypeLib"), QString(), lib));
+
+    userage::probeHook = [] { return Machine{}; };
+    userage *w = userage::showWindow();
+    EXPECT_EQ(w->lvwControls->ListItems().Count(), 1);
+    EXPECT_TRUE(w->查找已经注册控件(QStringLiteral("wmp.dll")));
+    EXPECT_FALSE(w->查找已经注册控件(QStringLiteral("Flash9")));
+    // Opening it again while it is open brings the same window forward.
+    EXPECT_EQ(userage::showWindow(), w);
+    userage::probeHook = nullptr;
+    w->Command1_Click();
+    Forms::Reset();
+}
+
+TEST(Instructions, TheCheckBoxIsKeptByContinue)
+{
+    userage::probeHook = [] { return Machine{}; };
+    userage *w = userage::showWindow();
+    EXPECT_FALSE(w->Check1->isChecked());
+    // No component found at all: six missing lines.
+    EXPECT_EQ(w->RichTextBox1->Text().count(QStringLiteral("没有安装")), 6);
+    w->Check1->setChecked(true);
+    w->Command1_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(UserSettings::text(UserSettings::kInstructionsSection, UserSettings::kInstructionsKey, QString()),
+              QStringLiteral("1"));
+    userage *again = userage::showWindow();
+    EXPECT_TRUE(again->Check1->isChecked());
+    EXPECT_EQ(again->RichTextBox1->Text().count(QStringLiteral("\n")), 6);
+    userage::probeHook = nullptr;
+    again->Command1_Click();
+    Forms::Reset();
+}
