@@ -1,10 +1,15 @@
 #include "platform/web/web_sandbox.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
 
 #include <unistd.h>
 
 namespace WebSandbox {
+
+void prepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 void prepare()
 {

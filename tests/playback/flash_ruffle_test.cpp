@@ -118,7 +118,7 @@ TEST_F(FlashRuffle, AnFfmpegVideoMoviePlaysToItsEnd)
 
 TEST_F(FlashRuffle, BytesThatAreNoMovieEndTheEntry)
 {
-    const QString movie = write(QStringLiteral("broken.swf"), QByteArray("FWS\x08garbage that is not a movie", 32));
+    const QString movie = write(QStringLiteral("broken.swf"), QByteArray("these bytes are no Flash movie at all"));
     Form_Flash *w = start(movie);
     ASSERT_NE(w, nullptr);
     QPointer<Form_Flash> alive(w);

@@ -38,7 +38,9 @@ public:
         connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) { pageLoaded(ok); });
         connect(m_page, &LockedPage::consoleMessage, this, [this](int level, const QString &message) {
             // Ruffle reports a movie it cannot run (and its own crash) on the console.
-            if (level == QWebEnginePage::ErrorMessageLevel && message.contains(QLatin1String("panic"), Qt::CaseInsensitive))
+            if (level == QWebEnginePage::ErrorMessageLevel
+                && (message.contains(QLatin1String("panic"), Qt::CaseInsensitive)
+                    || message.contains(QLatin1String("Serious error"))))
                 fail(message);
         });
         m_poll.setInterval(100);
@@ -159,6 +161,6 @@ private:
 
 extern "C" Q_DECL_EXPORT FlashEngine *quorbel_create_flash_engine(QWidget *parent, const FlashEngine::Config *config)
 {
-    Q_INIT_RESOURCE(flash_page);
+    // The page's resources register themselves when the module is loaded.
     return new RuffleEngine(parent, *config);
 }

@@ -13,7 +13,15 @@
 #include <algorithm>
 #include <cmath>
 
-ShockwaveFlash::ShockwaveFlash(QObject *parent) : QObject(parent) {}
+ShockwaveFlash::ShockwaveFlash(QObject *parent) : QObject(parent)
+{
+    m_headerDeadline.setSingleShot(true);
+    m_headerDeadline.setInterval(kHeaderDeadlineMs);
+    connect(&m_headerDeadline, &QTimer::timeout, this, [this] {
+        if (m_readyState != 4)
+            setError(QStringLiteral("影片无法载入"));
+    });
+}
 
 ShockwaveFlash::~ShockwaveFlash()
 {
@@ -107,6 +115,7 @@ void ShockwaveFlash::handOver(const QByteArray &swf)
     }
     m_stoppedByUser = false;
     m_seenPlaying = false;
+    m_headerDeadline.start();
     m_engine->load(swf);
 }
 
@@ -122,6 +131,7 @@ void ShockwaveFlash::stateRefreshed()
     if (s.metadata && s.playing)
         m_seenPlaying = true;
     if (s.metadata && m_readyState != 4) {
+        m_headerDeadline.stop();
         m_readyState = 4;
         emit readyStateChange(4);
     }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ class ShockwaveFlash : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxMovieBytes = 64 * 1024 * 1024;
+    // Ruffle says nothing about a movie it cannot read: one whose header has not been read
+    // this long after its bytes went to the page counts as failed.
+    static constexpr int kHeaderDeadlineMs = 20000;
 
     explicit ShockwaveFlash(QObject *parent = nullptr);
     ~ShockwaveFlash() override;
@@ -73,4 +77,5 @@ private:
     bool m_seenPlaying = false;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_download;
+    QTimer m_headerDeadline;
 };
