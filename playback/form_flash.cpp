@@ -1,8 +1,10 @@
 #include "playback/form_flash.h"
 
 #include "core/module1_placement.h"
+#include "platform/controls/status_bar.h"
 #include "platform/runtime/forms.h"
 #include "playback/player_windows.h"
+#include "shell/main_form.h"
 
 #include <QCloseEvent>
 
@@ -78,8 +80,13 @@ void Form_Flash::Timer1_Timer()
     PlayerWindows::reportProgress(ShockwaveFlash1.TotalFrames(), ShockwaveFlash1.FrameNum());
     if (!movieEnded())
         return;
-    if (ShockwaveFlash1.failed())
+    if (ShockwaveFlash1.failed()) {
+        // The row says the entry did not play; the status bar says why (Ruffle missing, ...).
         PlayerWindows::markPlayingRow(ShockwaveFlash1.Movie(), QStringLiteral("无法播放"));
+        MainForm *main = MainForm::instance();
+        if (StatusPanel *panel = main && main->StatusBar1 ? main->StatusBar1->Panels().Item(2) : nullptr)
+            panel->setText(QStringLiteral("Flash：") + ShockwaveFlash1.errorText());
+    }
     PlayerWindows::unload(this);
 }
 

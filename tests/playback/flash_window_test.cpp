@@ -2,6 +2,7 @@
 // main window's play/pause and seek on it.
 #include "tests/playback/playback_test_support.h"
 
+#include "platform/controls/status_bar.h"
 #include "platform/media/flash/flash_engine.h"
 #include "platform/media/flash/flash_module.h"
 #include "platform/web/allowed_requests.h"
@@ -214,6 +215,19 @@ TEST_F(FlashWindow, AMovieThatCannotPlayEndsAndIsMarked)
     w->Timer1_Timer();
     EXPECT_FALSE(loaded(w));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+    EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->text().startsWith(QStringLiteral("Flash：")));
+}
+
+TEST_F(FlashWindow, WithoutItsEngineTheWindowEndsAndSaysWhy)
+{
+    FlashModule::setEngineFactory([](QWidget *) -> FlashEngine * { return nullptr; });
+    Form_Flash *w = start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->ShockwaveFlash1.failed());
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+    EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->text().contains(QStringLiteral("Flash播放模块")));
 }
 
 TEST_F(FlashWindow, TheEndLetsAutoAdvanceStartTheNextEntry)
