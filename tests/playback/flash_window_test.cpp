@@ -7,6 +7,7 @@
 #include "platform/media/flash/flash_module.h"
 #include "platform/web/allowed_requests.h"
 #include "playback/form_flash.h"
+#include "tests/support/http_fixture_server.h"
 
 #include <QPointer>
 
@@ -245,6 +246,34 @@ TEST_F(FlashWindow, TheEndLetsAutoAdvanceStartTheNextEntry)
     flushDeletes();
     form->Timer1_Timer();
     EXPECT_EQ(form->PlayIndex, 2);
+}
+
+TEST_F(FlashWindow, AMovieFromAWebAddressIsDownloadedAndHandedOver)
+{
+    HttpFixtureServer server;
+    HttpScript movieScript;
+    movieScript.body = QByteArray("FWS-from-the-web");
+    server.route(QStringLiteral("/m.swf"), movieScript);
+    struct Row {
+        const char *path;
+        QByteArray handedOver;
+        bool fails;
+    } rows[] = {{"/m.swf", QByteArray("FWS-from-the-web"), false}, {"/gone.swf", QByteArray(), true}};
+    for (const Row &r : rows) {
+        form->ListView1->ListItems().Clear();
+        const QString key = server.url(QString::fromLatin1(r.path)).toString();
+        addRow(form->ListView1, key);
+        form->PlayIndex = 1;
+        QString k = key;
+        form->自动选择播放器播放(k);
+        auto *w = Forms::Find<Form_Flash>(QStringLiteral("Form_Flash"));
+        ASSERT_NE(w, nullptr) << r.path;
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !engine->loaded.isEmpty() || w->ShockwaveFlash1.failed(); })) << r.path;
+        EXPECT_EQ(engine->loaded, r.handedOver) << r.path;
+        EXPECT_EQ(w->ShockwaveFlash1.failed(), r.fails) << r.path;
+        form->卸载所有播放窗口();
+        flushDeletes();
+    }
 }
 
 TEST(AllowedRequests, OnlyTheAllowedFoldersAreReachable)

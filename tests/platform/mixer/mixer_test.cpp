@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QTextStream>
 
@@ -84,6 +85,15 @@ TEST_F(FakeVolumeTest, SliderRunsAtHalfScaleAndShowsThePercentage)
     EXPECT_EQ(fake.card->speaker, 32768);
     EXPECT_EQ(form->Label10->text(), QStringLiteral("主音量：50"));
     EXPECT_EQ(mixerMessages(), 0);
+}
+
+TEST_F(FakeVolumeTest, PointingAtTheSliderShowsTheVolumeInItsTip)
+{
+    fake.card->speaker = 32768;
+    makeForm();
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->vsVolume, &move);
+    EXPECT_EQ(form->vsVolume->toolTip(), QStringLiteral("音量设置：50"));
 }
 
 TEST_F(FakeVolumeTest, MuteSavesAndUnmuteRestores)
