@@ -4,8 +4,10 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "playback/form_flash.h"
+#include "tests/support/http_fixture_server.h"
 #include "tests/support/swf_writer.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -124,4 +126,28 @@ TEST_F(FlashRuffle, BytesThatAreNoMovieEndTheEntry)
     QPointer<Form_Flash> alive(w);
     EXPECT_TRUE(TestEnv::waitFor([&] { return !alive || !Forms::IsLoaded(alive); }, 90000));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+}
+
+TEST_F(FlashRuffle, AMovieCannotReachTheNetworkNorOpenPages)
+{
+    HttpFixtureServer server;
+    HttpScript page;
+    page.body = QByteArray("<html>page</html>");
+    server.route(QStringLiteral("/page"), page);
+    HttpScript other;
+    other.body = SwfWriter::vectorMovie(2, 12.0);
+    server.route(QStringLiteral("/other.swf"), other);
+    const QByteArray pageUrl = server.url(QStringLiteral("/page")).toEncoded();
+    const QByteArray movieUrl = server.url(QStringLiteral("/other.swf")).toEncoded();
+    const QString movie = write(QStringLiteral("links.swf"),
+                                SwfWriter::vectorMovie(12, 12.0, 320, 240,
+                                                       {{pageUrl, "_blank"}, {pageUrl, "_self"}, {movieUrl, "_level1"}}));
+    Form_Flash *w = start(movie);
+    ASSERT_NE(w, nullptr);
+    const Seen seen = playThrough(w, 1);
+    EXPECT_EQ(seen.frames, 12);
+    EXPECT_TRUE(seen.unloaded);
+    EXPECT_EQ(server.requests().size(), 0);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top != form.get()) << top->metaObject()->className();
 }

@@ -151,7 +151,8 @@ QByteArray place(int id, int depth, bool move, int x, int y)
 
 namespace SwfWriter {
 
-QByteArray vectorMovie(int frames, double framesPerSecond, int width, int height)
+QByteArray vectorMovie(int frames, double framesPerSecond, int width, int height,
+                       const QList<QPair<QByteArray, QByteArray>> &urlsInFirstFrame)
 {
     const int twips = 20;
     QByteArray body = rect(0, width * twips, 0, height * twips);
@@ -164,6 +165,17 @@ QByteArray vectorMovie(int frames, double framesPerSecond, int width, int height
     const int step = frames > 1 ? (width * twips - side) / (frames - 1) : 0;
     for (int f = 0; f < frames; ++f) {
         body += place(1, 1, f > 0, f * step, side);
+        if (f == 0 && !urlsInFirstFrame.isEmpty()) {
+            QByteArray actions;
+            for (const auto &[url, target] : urlsInFirstFrame) {
+                const QByteArray args = url + '\0' + target + '\0';
+                actions.append(char(0x83)); // getURL
+                u16(actions, unsigned(args.size()));
+                actions += args;
+            }
+            actions.append(char(0)); // end of actions
+            body += tag(12, actions); // DoAction
+        }
         body += tag(1, {});
     }
     body += tag(0, {});

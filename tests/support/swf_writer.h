@@ -7,9 +7,14 @@
 // The movie is an uncompressed SWF 8: a blue stage and a red square that moves to the right
 // by one step each frame.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 
 namespace SwfWriter {
 
-QByteArray vectorMovie(int frames, double framesPerSecond, int width = 320, int height = 240);
+// urlsInFirstFrame: each becomes a getURL action of the first frame, as (url, target) pairs
+// (target "_blank" opens a window, "_level1" loads a movie into the player).
+QByteArray vectorMovie(int frames, double framesPerSecond, int width = 320, int height = 240,
+                       const QList<QPair<QByteArray, QByteArray>> &urlsInFirstFrame = {});
 
 } // namespace SwfWriter
