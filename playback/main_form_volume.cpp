@@ -11,6 +11,7 @@
 #include <QSlider>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 

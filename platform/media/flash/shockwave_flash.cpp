@@ -25,8 +25,10 @@ ShockwaveFlash::ShockwaveFlash(QObject *parent) : QObject(parent)
 
 ShockwaveFlash::~ShockwaveFlash()
 {
-    if (m_download)
+    if (m_download) {
+        m_download->disconnect(this);
         m_download->abort();
+    }
     delete m_engine;
 }
 
