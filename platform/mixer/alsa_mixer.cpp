@@ -6,8 +6,8 @@
 
 namespace {
 
-// alsa-lib prints its own errors (e.g. "Invalid CTL default" on a machine without sound);
-// the program reports the failure itself.
+// While the mixer opens, alsa-lib's own error prints (e.g. "Invalid CTL default" on a machine
+// without sound) are kept quiet: the program reports the failure itself.
 void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
 
 snd_mixer_elem_t *findElement(snd_mixer_t *mixer, const char *name, bool capture)
@@ -73,16 +73,18 @@ void AlsaMixer::close()
 int AlsaMixer::open()
 {
     close();
-    snd_lib_error_set_handler(&quietAlsa);
     snd_mixer_t *mixer = nullptr;
     int rc = snd_mixer_open(&mixer, 0);
     if (rc < 0)
         return rc;
+    snd_lib_error_set_handler(&quietAlsa);
     if ((rc = snd_mixer_attach(mixer, m_device.constData())) < 0 || (rc = snd_mixer_selem_register(mixer, nullptr, nullptr)) < 0
         || (rc = snd_mixer_load(mixer)) < 0) {
+        snd_lib_error_set_handler(nullptr);
         snd_mixer_close(mixer);
         return rc;
     }
+    snd_lib_error_set_handler(nullptr);
     m_mixer = mixer;
     for (const char *name : {"Master", "Speaker", "PCM"})
         if (!m_speaker)
