@@ -1,6 +1,7 @@
 #include "platform/runtime/app.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
+#include "platform/web/web_sandbox.h"
 #include "shell/data_folder_lock.h"
 #include "shell/first_show.h"
 #include "shell/form_login.h"
@@ -59,6 +60,7 @@ void endWithSession(QApplication &app)
 
 int main(int argc, char **argv)
 {
+    WebSandbox::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::Title());
     QApplication::setQuitOnLastWindowClosed(false);

@@ -7,6 +7,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
 #include "playback/form_dvd.h"
+#include "playback/form_flash.h"
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
@@ -151,7 +152,9 @@ void MainForm::自动选择播放器播放(QString &文件或网址, ListView *s
     } else if (occursIn(ext, QStringLiteral("*.VOB"))) {
         // Single VOB files play nowhere.
     } else if (occursIn(ext, Module1::FlashTypes)) {
-        markRow(rowBeingPlayed(this, source), PlayerWindows::kNoModuleText);
+        Form_Flash *w = Form_Flash::load();
+        w->ShockwaveFlash1.setMovie(key);
+        w->ShockwaveFlash1.Play();
     }
 }
 

@@ -45,6 +45,7 @@ void playRowAt(MainForm *main)
 void MainForm::connectPlaybackHandlers()
 {
     buildTransportImages();
+    connectVolumeHandlers();
     connect(ListView1, &ListView::dblClick, this, [this] { ListView1_DblClick(); });
     connect(ListView2, &ListView::dblClick, this, [this] { ListView2_DblClick(); });
     connect(menu自动播放l1, &QAction::triggered, this, [this] { ListView1_DblClick(); });
@@ -168,10 +169,3 @@ void MainForm::menu隐藏不含图像的播放窗口_Click()
     UserSettings::SetHideWindowsWithoutPicture(hide);
 }
 
-void MainForm::音量显示()
-{
-}
-
-void MainForm::Image6_Click()
-{
-}

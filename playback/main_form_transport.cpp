@@ -7,6 +7,7 @@
 #include "platform/controls/image_list.h"
 #include "platform/runtime/numbers.h"
 #include "playback/form_dvd.h"
+#include "playback/form_flash.h"
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
@@ -199,6 +200,12 @@ void MainForm::Image1_Click()
         else
             own->cmdPlay_Click();
         tag(!playing);
+    } else if (auto *flash = qobject_cast<Form_Flash *>(w)) {
+        if (playing)
+            flash->ShockwaveFlash1.StopPlay();
+        else
+            flash->ShockwaveFlash1.Play();
+        tag(!playing);
     } else if (auto *dvd = qobject_cast<Form_DVD *>(w)) {
         if (playing) {
             dvd->MSWebDVD1.Pause();
@@ -236,6 +243,8 @@ void MainForm::ucSliderProgress_MouseUp()
             own->sldPosition->setValue(v);
             own->sldPosition_MouseUp(1);
         }
+        else if (auto *flash = qobject_cast<Form_Flash *>(w))
+            flash->ShockwaveFlash1.GotoFrame(v); // not supported: the movie goes on where it is
         // The DVD window takes no seek.
     }
     set音乐进度条按下(false);

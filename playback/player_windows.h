@@ -39,7 +39,4 @@ void showByPicture(QWidget *w, bool hasPicture);
 void unload(QWidget *w);
 void markPlayingRow(const QString &key, const QString &text);
 
-// Text for entries whose player module is not available in this program yet.
-inline const QString kNoModuleText = QStringLiteral("暂不支持该播放模块");
-
 } // namespace PlayerWindows

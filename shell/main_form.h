@@ -315,6 +315,17 @@ public:
     void 开始播放();
     void 音量显示();
     void Image6_Click();
+    // Volume and balance (playback/main_form_volume.cpp).
+    void connectVolumeHandlers();
+    void SetLR(int32_t l, int32_t R);
+    void GetLR(int32_t &l, int32_t &R);
+    bool SetAudioOnOff(bool AudioOff);
+    void vsVolume_Change();
+    void vsVolume_Scroll();
+    void vsVolume_MouseMove();
+    void Slider_VL_Scroll();
+    void Slider_VR_Scroll();
+    QLabel *Label10 = nullptr; // "主音量：" and the percentage
     void 卸载所有窗口();
     void Timer1_Timer();
     // Engine choice and forced engines (playback/engine_choice.cpp). An entry started from

@@ -1,5 +1,7 @@
 #include "tests/playback/playback_test_support.h"
 
+#include "platform/media/flash/flash_module.h"
+
 #include "playback/form_wmp.h"
 #include "playback/stream_kind.h"
 
@@ -24,7 +26,11 @@ TEST_F(PlaybackTest, EngineChoiceTable)
         QString window;   // "" = none loaded
         QString status;   // size column afterwards
     };
-    const QString noModule = PlayerWindows::kNoModuleText;
+    // The Flash window opens without its browser engine here (the real one needs a display).
+    FlashModule::setEngineFactory([](QWidget *) -> FlashEngine * { return nullptr; });
+    struct NoEngine {
+        ~NoEngine() { FlashModule::setEngineFactory({}); }
+    } noEngine;
     const QString missing = QStringLiteral("该文件不存在");
     const Case cases[] = {
         // The own player: a file it cannot open leaves no window behind.
@@ -43,7 +49,7 @@ TEST_F(PlaybackTest, EngineChoiceTable)
         {madeFile(QStringLiteral("noext")), QStringLiteral("Form_Real"), QString()},
         {QStringLiteral("x://127.0.0.1:9/a.wmv"), QStringLiteral("Form_WMP"), QString()},
         {madeFile(QStringLiteral("d.vob")), QString(), QString()},
-        {madeFile(QStringLiteral("e.swf")), QString(), noModule},
+        {madeFile(QStringLiteral("e.swf")), QStringLiteral("Form_Flash"), QString()},
         {clip("clip.mov"), QStringLiteral("Form_QT"), QString()},
         {dir.filePath(QStringLiteral("gone.rm")), QString(), missing},
         {dir.filePath(QStringLiteral("gone.wma")), QString(), missing},

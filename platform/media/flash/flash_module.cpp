@@ -1,0 +1,92 @@
+#include "platform/media/flash/flash_module.h"
+
+#include "platform/media/flash/flash_engine.h"
+#include "platform/web/web_sandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace FlashModule {
+
+namespace {
+
+const QString kPackage = QStringLiteral("node_modules/@ruffle-rs/ruffle");
+
+// A folder that holds ruffle.js itself or as the npm package below it.
+QString ruffleIn(const QString &folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QDir d(folder);
+    if (QFileInfo::exists(d.filePath(QStringLiteral("ruffle.js"))))
+        return d.absolutePath();
+    if (QFileInfo::exists(d.filePath(kPackage + QStringLiteral("/ruffle.js"))))
+        return QDir(d.filePath(kPackage)).absolutePath();
+    return {};
+}
+
+} // namespace
+
+QString ruffleDir()
+{
+    const QStringList candidates = {qEnvironmentVariable("QUORBEL_RUFFLE_DIR"),
+                                    QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle"),
+                                    QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR)};
+    for (const QString &c : candidates)
+        if (const QString found = ruffleIn(c); !found.isEmpty())
+            return found;
+    return QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR "/") + kPackage;
+}
+
+QString modulePath()
+{
+    const QString env = qEnvironmentVariable("QUORBEL_FLASH_MODULE");
+    if (!env.isEmpty())
+        return env;
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/" QUORBEL_FLASH_MODULE_NAME);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QStringLiteral(QUORBEL_BUILD_FLASH_MODULE);
+}
+
+namespace {
+std::function<FlashEngine *(QWidget *)> &engineFactory()
+{
+    static std::function<FlashEngine *(QWidget *)> f;
+    return f;
+}
+} // namespace
+
+void setEngineFactory(std::function<FlashEngine *(QWidget *parent)> factory)
+{
+    engineFactory() = std::move(factory);
+}
+
+FlashEngine *createEngine(QWidget *parent, QString *error)
+{
+    if (engineFactory())
+        return engineFactory()(parent);
+    static QLibrary library;
+    if (!library.isLoaded()) {
+        WebSandbox::prepare();
+        library.setFileName(modulePath());
+        if (!library.load()) {
+            if (error)
+                *error = library.errorString();
+            return nullptr;
+        }
+    }
+    auto create = reinterpret_cast<QuorbelCreateFlashEngine>(library.resolve(QUORBEL_FLASH_ENGINE_ENTRY));
+    if (!create) {
+        if (error)
+            *error = library.errorString();
+        return nullptr;
+    }
+    FlashEngine::Config config;
+    config.ruffleDir = ruffleDir();
+    return create(parent, &config);
+}
+
+} // namespace FlashModule

@@ -1,0 +1,153 @@
+// The Flash window with its real engine, Ruffle in the locked browser page, under Xvfb: a
+// generated vector movie and an FFmpeg video movie play (a picture is shown), the progress
+// follows, the window unloads at the end and auto-advance moves on.
+#include "tests/playback/playback_test_support.h"
+
+#include "playback/form_flash.h"
+#include "tests/support/http_fixture_server.h"
+#include "tests/support/swf_writer.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+
+namespace {
+
+class FlashRuffle : public PlaybackTest {
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+    // Starts the first row as a double-click does; the next row is one no engine plays.
+    Form_Flash *start(const QString &movie)
+    {
+        addRow(form->ListView1, movie).setSelected(true);
+        addRow(form->ListView1, madeFile(QStringLiteral("next.vob")));
+        setMode(3);
+        form->ListView1_DblClick();
+        return Forms::Find<Form_Flash>(QStringLiteral("Form_Flash"));
+    }
+    static QSet<QRgb> colours(const QImage &image)
+    {
+        QSet<QRgb> out;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                out.insert(image.pixel(x, y) & 0xF0F0F0);
+        return out;
+    }
+    // Plays the movie through; what the picture and the progress showed on the way.
+    struct Seen {
+        int frames = 0;
+        int largestProgress = -1;
+        QSet<QRgb> colours;
+        bool unloaded = false;
+    };
+    Seen playThrough(Form_Flash *w, int pictureColours)
+    {
+        Seen seen;
+        QPointer<Form_Flash> alive(w);
+        TestEnv::waitFor([&] { return !alive || alive->ShockwaveFlash1.ReadyState() == 4; }, 90000);
+        if (!alive)
+            return seen;
+        seen.frames = w->ShockwaveFlash1.TotalFrames().value_or(-1);
+        seen.unloaded = TestEnv::waitFor(
+            [&] {
+                if (!alive || !Forms::IsLoaded(alive))
+                    return true;
+                seen.largestProgress = std::max(seen.largestProgress, form->ucSliderProgress->Value());
+                if (seen.colours.size() < pictureColours)
+                    if (QWidget *view = alive->ShockwaveFlash1.widget())
+                        seen.colours.unite(colours(view->grab().toImage()));
+                return false;
+            },
+            90000);
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(FlashRuffle, AGeneratedVectorMoviePlaysToItsEndAndTheListMovesOn)
+{
+    const QString movie = write(QStringLiteral("square.swf"), SwfWriter::vectorMovie(24, 12.0));
+    Form_Flash *w = start(movie);
+    ASSERT_NE(w, nullptr);
+    const Seen seen = playThrough(w, 2);
+    EXPECT_EQ(seen.frames, 24);
+    EXPECT_TRUE(seen.unloaded);
+    EXPECT_GE(seen.largestProgress, 12) << "the progress slider follows the frames";
+    EXPECT_EQ(form->ucSliderProgress->Max(), 24);
+    // The stage's blue and the square's red are on the screen.
+    bool blue = false, red = false;
+    for (QRgb c : seen.colours) {
+        blue = blue || (qBlue(c) > 0xA0 && qRed(c) < 0x40);
+        red = red || (qRed(c) > 0xC0 && qBlue(c) < 0x40);
+    }
+    EXPECT_TRUE(blue && red) << "colours seen: " << seen.colours.size();
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QString());
+    flushDeletes();
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PlayIndex, 2);
+}
+
+TEST_F(FlashRuffle, AnFfmpegVideoMoviePlaysToItsEnd)
+{
+    const QString movie = dir.filePath(QStringLiteral("video.swf"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=duration=2:size=160x120:rate=10"),
+                                            QStringLiteral("-c:v"), QStringLiteral("flv1"), QStringLiteral("-an"), movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    Form_Flash *w = start(movie);
+    ASSERT_NE(w, nullptr);
+    const Seen seen = playThrough(w, 8);
+    EXPECT_EQ(seen.frames, 20);
+    EXPECT_TRUE(seen.unloaded);
+    EXPECT_GE(seen.largestProgress, 10);
+    EXPECT_GE(seen.colours.size(), 8) << "the test picture's colour bars";
+    flushDeletes();
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PlayIndex, 2);
+}
+
+TEST_F(FlashRuffle, BytesThatAreNoMovieEndTheEntry)
+{
+    const QString movie = write(QStringLiteral("broken.swf"), QByteArray("these bytes are no Flash movie at all"));
+    Form_Flash *w = start(movie);
+    ASSERT_NE(w, nullptr);
+    QPointer<Form_Flash> alive(w);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !alive || !Forms::IsLoaded(alive); }, 90000));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+}
+
+TEST_F(FlashRuffle, AMovieCannotReachTheNetworkNorOpenPages)
+{
+    HttpFixtureServer server;
+    HttpScript page;
+    page.body = QByteArray("<html>page</html>");
+    server.route(QStringLiteral("/page"), page);
+    HttpScript other;
+    other.body = SwfWriter::vectorMovie(2, 12.0);
+    server.route(QStringLiteral("/other.swf"), other);
+    const QByteArray pageUrl = server.url(QStringLiteral("/page")).toEncoded();
+    const QByteArray movieUrl = server.url(QStringLiteral("/other.swf")).toEncoded();
+    const QString movie = write(QStringLiteral("links.swf"),
+                                SwfWriter::vectorMovie(12, 12.0, 320, 240,
+                                                       {{pageUrl, "_blank"}, {pageUrl, "_self"}, {movieUrl, "_level1"}}));
+    Form_Flash *w = start(movie);
+    ASSERT_NE(w, nullptr);
+    const Seen seen = playThrough(w, 1);
+    EXPECT_EQ(seen.frames, 12);
+    EXPECT_TRUE(seen.unloaded);
+    EXPECT_EQ(server.requests().size(), 0);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top != form.get()) << top->metaObject()->className();
+}
