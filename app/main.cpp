@@ -1,7 +1,6 @@
 #include "platform/runtime/app.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
-#include "platform/web/web_sandbox.h"
 #include "shell/data_folder_lock.h"
 #include "shell/first_show.h"
 #include "shell/form_login.h"
@@ -60,7 +59,6 @@ void endWithSession(QApplication &app)
 
 int main(int argc, char **argv)
 {
-    WebSandbox::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::Title());
     QApplication::setQuitOnLastWindowClosed(false);

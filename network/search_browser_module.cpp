@@ -1,5 +1,6 @@
 // Finding and loading the search browser's module at its first use.
 #include "network/search_browser.h"
+#include "platform/web/web_sandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,6 +52,7 @@ SearchBrowser *create(QWidget *parent, QString *error)
         for (const QString &path : candidatePaths()) {
             if (!QFileInfo::exists(path))
                 continue;
+            WebSandbox::prepare();
             // Never unloaded: Chromium's threads outlive any window that used it.
             QLibrary library(path);
             library.setLoadHints(QLibrary::PreventUnloadHint);

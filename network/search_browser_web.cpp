@@ -1,7 +1,6 @@
 // The search browser over QtWebEngine, built as a module of its own and loaded at first use.
 #include "network/search_browser.h"
 
-#include <QOpenGLContext>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -11,25 +10,7 @@
 
 #include <memory>
 
-#include <unistd.h>
-
-// Qt's own setter of the context every OpenGL context of the application shares with.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-
 namespace {
-
-// QtWebEngine draws through a context shared with the application's. Qt makes one at start-up
-// only when asked before the application exists, which would map the OpenGL driver for every
-// start; the module makes it here instead, the first time a browser is needed. It lives as
-// long as the process: Chromium may still use it while the application shuts down.
-void ensureSharedContext()
-{
-    if (QOpenGLContext::globalShareContext())
-        return;
-    auto *context = new QOpenGLContext;
-    context->create();
-    qt_gl_set_global_share_context(context);
-}
 
 // Every anchor of the document, in order, as JSON: the page's own objects never leave it.
 const QString kAnchorsScript = QStringLiteral(
@@ -135,10 +116,5 @@ private:
 
 extern "C" Q_DECL_EXPORT SearchBrowser *quorbel_create_search_browser(QWidget *parent)
 {
-    // Chromium refuses to start as root with its sandbox on (containers and CI run tests as
-    // root). Only then is it switched off; an ordinary user keeps the sandbox.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    ensureSharedContext();
     return new WebSearchBrowser(parent);
 }

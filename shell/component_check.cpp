@@ -1,6 +1,7 @@
 #include "shell/component_check.h"
 
 #include "platform/lazy/lazy_library.h"
+#include "platform/media/flash/flash_module.h"
 #include "platform/sound/sound_device.h"
 
 #include <QCoreApplication>
@@ -149,21 +150,7 @@ QStringList Component::missing() const
 
 QString rufflePath()
 {
-    auto holdsRuffle = [](const QString &dir) -> QString {
-        for (const QString &sub : {QString(), QStringLiteral("/node_modules/@ruffle-rs/ruffle")})
-            if (QFileInfo(dir + sub + QStringLiteral("/ruffle.js")).isFile())
-                return QDir::cleanPath(dir + sub);
-        return {};
-    };
-    if (qEnvironmentVariableIsSet("QUORBEL_RUFFLE_DIR"))
-        return holdsRuffle(qEnvironmentVariable("QUORBEL_RUFFLE_DIR"));
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    for (const QString &dir : QStringList{QString::fromUtf8(QUORBEL_BUILD_DIR "/ruffle"), exeDir + QStringLiteral("/../share/quorbel/ruffle")}) {
-        const QString found = holdsRuffle(dir);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
+    return FlashModule::findRuffle();
 }
 
 Machine probe()

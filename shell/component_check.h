@@ -47,8 +47,7 @@ QList<Component> components(const Machine &machine);
 // The found line, or "<name> 没有安装（缺少：a、b），请安装：pkg1 pkg2".
 QString line(const Component &component);
 
-// Where Ruffle is: $QUORBEL_RUFFLE_DIR when set (and only there), else the build tree's
-// ruffle folder, else share/quorbel/ruffle next to the installed program. "" when absent.
+// Where Ruffle is, as the Flash window finds it; "" when absent.
 QString rufflePath();
 
 // Versions for the system-information dialog; "" when the library cannot be opened.

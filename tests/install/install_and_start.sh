@@ -17,7 +17,8 @@ prefix="$work/prefix"
 # What a desktop installation must hold.
 for f in bin/quorbel bin/quorbel-app share/applications/quorbel.desktop \
          share/icons/hicolor/scalable/apps/quorbel.svg share/icons/hicolor/48x48/apps/quorbel.png \
-         share/icons/hicolor/256x256/apps/quorbel.png share/quorbel/seed/CanOPenFileType.txt; do
+         share/icons/hicolor/256x256/apps/quorbel.png share/quorbel/seed/CanOPenFileType.txt \
+         lib/quorbel/quorbel_flash.so lib/quorbel/libquorbel_search_browser.so; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 entry="$prefix/share/applications/quorbel.desktop"

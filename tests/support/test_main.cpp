@@ -2,7 +2,6 @@
 // locale, and new temporary HOME and XDG folders for each test.
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
-#include "platform/web/web_sandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +74,6 @@ int main(int argc, char **argv)
     // Qt checks these folders at start-up; the first test replaces them.
     auto startFolders = freshFolders();
 
-    WebSandbox::prepareApplication();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);

@@ -29,15 +29,26 @@ QString ruffleIn(const QString &folder)
 
 } // namespace
 
-QString ruffleDir()
+QString findRuffle()
 {
-    const QStringList candidates = {qEnvironmentVariable("QUORBEL_RUFFLE_DIR"),
-                                    QCoreApplication::applicationDirPath() + QStringLiteral("/ruffle"),
-                                    QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR)};
+    // A folder named by the environment is the only place looked at, so a test or a user can
+    // take Ruffle away from the program.
+    if (qEnvironmentVariableIsSet("QUORBEL_RUFFLE_DIR"))
+        return ruffleIn(qEnvironmentVariable("QUORBEL_RUFFLE_DIR"));
+    const QDir exe(QCoreApplication::applicationDirPath());
+    const QStringList candidates = {QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR),
+                                    exe.filePath(QStringLiteral("../share/quorbel/ruffle")),
+                                    exe.filePath(QStringLiteral("ruffle"))};
     for (const QString &c : candidates)
         if (const QString found = ruffleIn(c); !found.isEmpty())
             return found;
-    return QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR "/") + kPackage;
+    return {};
+}
+
+QString ruffleDir()
+{
+    const QString found = findRuffle();
+    return found.isEmpty() ? QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR "/") + kPackage : found;
 }
 
 QString modulePath()
@@ -45,9 +56,11 @@ QString modulePath()
     const QString env = qEnvironmentVariable("QUORBEL_FLASH_MODULE");
     if (!env.isEmpty())
         return env;
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/" QUORBEL_FLASH_MODULE_NAME);
-    if (QFileInfo::exists(beside))
-        return beside;
+    const QDir exe(QCoreApplication::applicationDirPath());
+    for (const QString &file : {exe.filePath(QStringLiteral(QUORBEL_FLASH_MODULE_NAME)),
+                                exe.filePath(QStringLiteral("../lib/quorbel/" QUORBEL_FLASH_MODULE_NAME))})
+        if (QFileInfo::exists(file))
+            return file;
     return QStringLiteral(QUORBEL_BUILD_FLASH_MODULE);
 }
 

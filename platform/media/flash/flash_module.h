@@ -15,11 +15,14 @@ class QWidget;
 
 namespace FlashModule {
 
-// The folder holding ruffle.js: $QUORBEL_RUFFLE_DIR when set (the folder scripts/setup
-// installed into, or Ruffle's package folder itself), else the package under "ruffle" next
-// to the program, else the build tree's.
+// The folder holding ruffle.js (itself or as the npm package below it): only
+// $QUORBEL_RUFFLE_DIR when set, else the build tree's "ruffle", else the installed
+// share/quorbel/ruffle, else "ruffle" next to the program. "" when Ruffle is nowhere.
+QString findRuffle();
+// findRuffle(), or the build tree's place when Ruffle is nowhere (the page then says so).
 QString ruffleDir();
-// The module's file: $QUORBEL_FLASH_MODULE, else next to the program, else the build tree's.
+// The module's file: $QUORBEL_FLASH_MODULE, else next to the program, else the installed
+// lib/quorbel, else the build tree's.
 QString modulePath();
 FlashEngine *createEngine(QWidget *parent, QString *error);
 // Tests put an engine of their own in place of the module; an empty function puts it back.
