@@ -49,6 +49,7 @@ void ProbeEngine::start(const ProbeAddress &address, const QString &referer, con
     m_redirect.clear();
     m_follow.clear();
     m_buffer.clear();
+    m_receivedBytes = 0;
     m_ftpStep = FtpStep::Greeting;
     m_multiLineCode = 0;
     if (!address.valid)
@@ -110,8 +111,19 @@ QByteArray ProbeEngine::received(const QByteArray &chunk)
         return {};
     m_transcript += QString::fromUtf8(chunk) + QLatin1Char('\n');
     m_buffer += chunk;
-    if (m_address.ftp)
-        return ftpLines();
+    m_receivedBytes += chunk.size();
+    const QByteArray out = m_address.ftp ? ftpLines() : httpHeads();
+    // Everything a probe reads counts, lines already consumed included: endless continuation
+    // lines or interim replies would otherwise keep it reading until its time-out.
+    if (!m_finished && m_receivedBytes > kMaxReplyBytes) {
+        abandon(QStringLiteral("应答过长"));
+        return {};
+    }
+    return out;
+}
+
+QByteArray ProbeEngine::httpHeads()
+{
     while (!m_finished) {
         qsizetype end = m_buffer.indexOf("\r\n\r\n");
         qsizetype endLength = 4;

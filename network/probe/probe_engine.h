@@ -54,6 +54,7 @@ private:
 
     QByteArray send(const QByteArray &line, const QString &shown);
     QByteArray httpRequest();
+    QByteArray httpHeads();
     void httpHead(const QByteArray &head);
     QByteArray ftpLines();
     QByteArray ftpReply(int code, const QByteArray &text);
@@ -67,6 +68,7 @@ private:
     QString m_follow;
     QString m_transcript;
     QByteArray m_buffer;
+    qsizetype m_receivedBytes = 0;
     FtpStep m_ftpStep = FtpStep::Greeting;
     int m_multiLineCode = 0; // the code of a multi-line FTP reply being read
 };

@@ -230,6 +230,39 @@ TEST(ProbeEngine, FtpDialogues)
     }
 }
 
+TEST(ProbeEngine, EndlessRepliesAreCutOff)
+{
+    // A server that keeps talking without ever giving the reply a step waits for: each line
+    // is consumed at once, so only a count of everything read can end the probe.
+    struct Row {
+        const char *name;
+        const char *url;
+        QByteArray first;
+        QByteArray again;
+    };
+    const Row rows[] = {
+        {"FTP multi-line greeting that never ends", "ftp://h/a", "220-Welcome\r\n", "220-more rules to read\r\n"},
+        {"FTP lines without a code", "ftp://h/a", "220 hi\r\n", "just chatting along\r\n"},
+        {"HTTP interim replies for ever", "http://h/a", "HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 102 Processing\r\n\r\n"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ProbeEngine e;
+        e.start(ParseProbeUrl(s(r.url)), {}, s("anonymous"), s("guest"));
+        e.connected();
+        e.received(r.first);
+        qsizetype sent = 0;
+        while (!e.finished() && sent < 1024 * 1024) {
+            e.received(r.again);
+            sent += r.again.size();
+        }
+        EXPECT_TRUE(e.finished());
+        EXPECT_LT(sent, 128 * 1024);
+        EXPECT_EQ(e.sizeResult(), s("未知"));
+        EXPECT_LT(e.takeTranscript().size(), 128 * 1024);
+    }
+}
+
 TEST(ProbeEngine, TranscriptMasksThePassword)
 {
     ProbeEngine e;
