@@ -159,6 +159,32 @@ TEST_F(FlashWindow, AOneFrameMovieEndsWhenRuffleStopsIt)
     EXPECT_FALSE(loaded(w));
 }
 
+TEST_F(FlashWindow, AResumedMovieIsNotEndedBeforeThePageSaysItPlays)
+{
+    Form_Flash *w = start();
+    engine->headerRead(100, 10.0);
+    engine->s.playedSeconds = 1;
+    w->Timer1_Timer();
+    form->Image1_Click(); // pause
+    engine->refresh();
+    w->Timer1_Timer();
+    ASSERT_TRUE(loaded(w));
+    form->Image1_Click(); // play again
+    // The page takes the resume at once but its state arrives with the next poll: until then
+    // the last state read (not playing) is all there is, and it is not the movie's end.
+    engine->s.playing = false;
+    w->Timer1_Timer();
+    EXPECT_TRUE(loaded(w)) << "the tick between the resume and the next poll ended the movie";
+    engine->s.playing = true;
+    engine->refresh();
+    w->Timer1_Timer();
+    EXPECT_TRUE(loaded(w));
+    engine->s.playing = false;
+    engine->refresh();
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w)) << "stopped by itself after playing again";
+}
+
 TEST_F(FlashWindow, AHeldSliderStaysButTheEndTestRuns)
 {
     Form_Flash *w = start();

@@ -165,6 +165,9 @@ bool ShockwaveFlash::Playing() const
 void ShockwaveFlash::Play()
 {
     m_stoppedByUser = false;
+    // The page's state says "not playing" until its next poll after the resume: only a stop
+    // seen after that counts as the movie stopping by itself.
+    m_seenPlaying = false;
     if (m_engine)
         m_engine->resume();
 }
