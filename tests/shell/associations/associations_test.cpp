@@ -205,6 +205,25 @@ TEST_F(Associations, UnknownExtensionGetsItsOwnTypeAndLosesItOnRelease)
     EXPECT_FALSE(readFile(globs).contains("qzxv"));
 }
 
+TEST_F(Associations, AnUnknownExtensionWhoseTypeCannotBeCompiledStaysUnassociated)
+{
+    // Without update-mime-database the desktop never learns the type: the association fails,
+    // and so does the next try, instead of naming a type nobody knows.
+    const QByteArray path = qgetenv("PATH");
+    const QString empty = TestEnv::root() + QStringLiteral("/no-tools");
+    QDir().mkpath(empty);
+    qputenv("PATH", QFile::encodeName(empty));
+    FliesLink f;
+    const bool first = f.设置单个文件关联(QStringLiteral("qzxw"));
+    const bool second = f.设置单个文件关联(QStringLiteral("qzxw"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(QFileInfo::exists(OwnMimePackage::packageFile(QStringLiteral("qzxw"))));
+    EXPECT_TRUE(OwnMimePackage::typeFor(QStringLiteral("qzxw")).isEmpty());
+    EXPECT_FALSE(readFile(MimeAppsList().userFile()).contains("qzxw"));
+}
+
 TEST_F(Associations, SchemesGoToTheProgramAndBackOnlyWhenTheyAreOurs)
 {
     if (!haveDesktopTools())
