@@ -302,6 +302,29 @@ TEST_F(FlashWindow, AMovieFromAWebAddressIsDownloadedAndHandedOver)
     }
 }
 
+TEST_F(FlashWindow, AServerThatNeverAnswersEndsTheEntry)
+{
+    HttpFixtureServer server;
+    HttpScript silent;
+    silent.neverAnswer = true;
+    server.route(QStringLiteral("/silent.swf"), silent);
+    const int stall = ShockwaveFlash::downloadStallMs;
+    ShockwaveFlash::downloadStallMs = 300;
+    const QString key = server.url(QStringLiteral("/silent.swf")).toString();
+    addRow(form->ListView1, key);
+    form->PlayIndex = 1;
+    QString k = key;
+    form->自动选择播放器播放(k);
+    auto *w = Forms::Find<Form_Flash>(QStringLiteral("Form_Flash"));
+    ASSERT_NE(w, nullptr);
+    const bool failed = TestEnv::waitFor([&] { return w->ShockwaveFlash1.failed(); });
+    ShockwaveFlash::downloadStallMs = stall;
+    ASSERT_TRUE(failed) << "a silent server kept the movie loading";
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+}
+
 TEST(AllowedRequests, OnlyTheAllowedFoldersAreReachable)
 {
     const QStringList folders = {QStringLiteral("/tmp/page"), QStringLiteral("/opt/ruffle")};

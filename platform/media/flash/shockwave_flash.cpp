@@ -64,6 +64,8 @@ void ShockwaveFlash::setMovie(const QString &pathOrUrl)
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        // A server that stops sending would leave the window waiting for the movie forever.
+        request.setTransferTimeout(downloadStallMs);
         m_download = m_network->get(request);
         connect(m_download, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
             if (received > kMaxMovieBytes && m_download) {
