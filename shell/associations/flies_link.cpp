@@ -260,7 +260,15 @@ void FliesLink::Command5_Click()
         关联所有协议();
     else
         删除所有协议关联();
+    // Extensions of one desktop type cannot be ticked apart: a row whose tick did not hold is
+    // named too (the ticks now show what the desktop does).
+    QList<Qt::CheckState> asked;
+    for (int i = 0; i < List1->count(); ++i)
+        asked << List1->item(i)->checkState();
     RefreshAssociationChecks();
+    for (int i = 0; i < List1->count(); ++i)
+        if (List1->item(i)->checkState() != asked[i] && !failures.contains(List1->item(i)->text()))
+            failures << List1->item(i)->text();
     if (failures.isEmpty())
         MsgBox(QStringLiteral("设置完成！"), Vb::vbInformation);
     else

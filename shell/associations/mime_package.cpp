@@ -70,7 +70,11 @@ bool install(const QString &extension)
     f.write(xml.toUtf8());
     if (!f.commit())
         return false;
-    return updateDatabase();
+    if (updateDatabase())
+        return true;
+    // A package the desktop's database never took in would make the type look known to us.
+    QFile::remove(packageFile(ext));
+    return false;
 }
 
 bool remove(const QString &extension)

@@ -159,6 +159,32 @@ TEST_F(FlashWindow, AOneFrameMovieEndsWhenRuffleStopsIt)
     EXPECT_FALSE(loaded(w));
 }
 
+TEST_F(FlashWindow, AResumedMovieIsNotEndedBeforeThePageSaysItPlays)
+{
+    Form_Flash *w = start();
+    engine->headerRead(100, 10.0);
+    engine->s.playedSeconds = 1;
+    w->Timer1_Timer();
+    form->Image1_Click(); // pause
+    engine->refresh();
+    w->Timer1_Timer();
+    ASSERT_TRUE(loaded(w));
+    form->Image1_Click(); // play again
+    // The page takes the resume at once but its state arrives with the next poll: until then
+    // the last state read (not playing) is all there is, and it is not the movie's end.
+    engine->s.playing = false;
+    w->Timer1_Timer();
+    EXPECT_TRUE(loaded(w)) << "the tick between the resume and the next poll ended the movie";
+    engine->s.playing = true;
+    engine->refresh();
+    w->Timer1_Timer();
+    EXPECT_TRUE(loaded(w));
+    engine->s.playing = false;
+    engine->refresh();
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w)) << "stopped by itself after playing again";
+}
+
 TEST_F(FlashWindow, AHeldSliderStaysButTheEndTestRuns)
 {
     Form_Flash *w = start();
@@ -274,6 +300,29 @@ TEST_F(FlashWindow, AMovieFromAWebAddressIsDownloadedAndHandedOver)
         form->卸载所有播放窗口();
         flushDeletes();
     }
+}
+
+TEST_F(FlashWindow, AServerThatNeverAnswersEndsTheEntry)
+{
+    HttpFixtureServer server;
+    HttpScript silent;
+    silent.neverAnswer = true;
+    server.route(QStringLiteral("/silent.swf"), silent);
+    const int stall = ShockwaveFlash::downloadStallMs;
+    ShockwaveFlash::downloadStallMs = 300;
+    const QString key = server.url(QStringLiteral("/silent.swf")).toString();
+    addRow(form->ListView1, key);
+    form->PlayIndex = 1;
+    QString k = key;
+    form->自动选择播放器播放(k);
+    auto *w = Forms::Find<Form_Flash>(QStringLiteral("Form_Flash"));
+    ASSERT_NE(w, nullptr);
+    const bool failed = TestEnv::waitFor([&] { return w->ShockwaveFlash1.failed(); });
+    ShockwaveFlash::downloadStallMs = stall;
+    ASSERT_TRUE(failed) << "a silent server kept the movie loading";
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
 }
 
 TEST(AllowedRequests, OnlyTheAllowedFoldersAreReachable)

@@ -64,6 +64,8 @@ void ShockwaveFlash::setMovie(const QString &pathOrUrl)
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        // A server that stops sending would leave the window waiting for the movie forever.
+        request.setTransferTimeout(downloadStallMs);
         m_download = m_network->get(request);
         connect(m_download, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
             if (received > kMaxMovieBytes && m_download) {
@@ -165,6 +167,9 @@ bool ShockwaveFlash::Playing() const
 void ShockwaveFlash::Play()
 {
     m_stoppedByUser = false;
+    // The page's state says "not playing" until its next poll after the resume: only a stop
+    // seen after that counts as the movie stopping by itself.
+    m_seenPlaying = false;
     if (m_engine)
         m_engine->resume();
 }

@@ -33,6 +33,8 @@ public:
     // Ruffle says nothing about a movie it cannot read: one whose header has not been read
     // this long after its bytes went to the page counts as failed.
     static constexpr int kHeaderDeadlineMs = 20000;
+    // A download that receives nothing for this long fails (tests shorten it).
+    static inline int downloadStallMs = 30000;
 
     explicit ShockwaveFlash(QObject *parent = nullptr);
     ~ShockwaveFlash() override;

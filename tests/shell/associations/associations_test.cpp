@@ -205,6 +205,25 @@ TEST_F(Associations, UnknownExtensionGetsItsOwnTypeAndLosesItOnRelease)
     EXPECT_FALSE(readFile(globs).contains("qzxv"));
 }
 
+TEST_F(Associations, AnUnknownExtensionWhoseTypeCannotBeCompiledStaysUnassociated)
+{
+    // Without update-mime-database the desktop never learns the type: the association fails,
+    // and so does the next try, instead of naming a type nobody knows.
+    const QByteArray path = qgetenv("PATH");
+    const QString empty = TestEnv::root() + QStringLiteral("/no-tools");
+    QDir().mkpath(empty);
+    qputenv("PATH", QFile::encodeName(empty));
+    FliesLink f;
+    const bool first = f.设置单个文件关联(QStringLiteral("qzxw"));
+    const bool second = f.设置单个文件关联(QStringLiteral("qzxw"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(QFileInfo::exists(OwnMimePackage::packageFile(QStringLiteral("qzxw"))));
+    EXPECT_TRUE(OwnMimePackage::typeFor(QStringLiteral("qzxw")).isEmpty());
+    EXPECT_FALSE(readFile(MimeAppsList().userFile()).contains("qzxw"));
+}
+
 TEST_F(Associations, SchemesGoToTheProgramAndBackOnlyWhenTheyAreOurs)
 {
     if (!haveDesktopTools())
@@ -320,6 +339,31 @@ TEST_F(Associations, ApplyThatWorksSaysDone)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].prompt, QStringLiteral("设置完成！"));
     EXPECT_EQ(f.List1->item(0)->checkState(), Qt::Checked);
+}
+
+TEST_F(Associations, ApplyNamesATickTheDesktopCannotKeepApart)
+{
+    // .mp3 and .mpga are one type on the desktop: ticking only one of them cannot hold, and
+    // whichever row ends up other than the user asked is named, in either list order.
+    struct Row {
+        const char *types;
+        const char *named;
+    } rows[] = {{"*.mp3;*.mpga", ".mp3"}, {"*.mpga;*.mp3", ".mpga"}};
+    for (const Row &r : rows) {
+        writeFile(MimeAppsList().userFile(), kUserList);
+        MsgBoxTestHook::Clear();
+        Module1::AllTypes = QString::fromLatin1(r.types);
+        FliesLink f;
+        f.Form_Load();
+        for (int i = 0; i < f.List1->count(); ++i)
+            f.List1->item(i)->setCheckState(f.List1->item(i)->text() == QStringLiteral(".mp3") ? Qt::Checked
+                                                                                            : Qt::Unchecked);
+        f.Command5_Click();
+        const auto boxes = MsgBoxTestHook::Records();
+        ASSERT_EQ(boxes.size(), 1) << r.types;
+        EXPECT_NE(boxes[0].prompt, QStringLiteral("设置完成！")) << r.types;
+        EXPECT_EQ(f.failures, QStringList{QString::fromLatin1(r.named)}) << r.types;
+    }
 }
 
 TEST_F(Associations, MenuOpensTheWindowOverTheMainWindow)
