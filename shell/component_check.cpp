@@ -3,6 +3,7 @@
 #include "platform/lazy/lazy_library.h"
 #include "platform/media/flash/flash_module.h"
 #include "platform/sound/sound_device.h"
+#include "platform/web/web_sandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -164,6 +165,9 @@ Machine probe()
         m.decoders = mpv.codecs("decoder-list");
     }
     m.ruffle = rufflePath();
+    // Loading the browser library starts QtWebEngine in this process: it gets what a browser's
+    // first use gives it, or a later Flash movie or search would find it set up without them.
+    WebSandbox::prepare();
     m.webEngine = QLibrary(QStringLiteral("Qt6WebEngineWidgets"), 6).load();
     SoundDevice device;
     m.audioOutput = device.Init(44100, 2, 16, QString());

@@ -4,6 +4,7 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "playback/form_flash.h"
+#include "shell/component_check.h"
 #include "tests/support/http_fixture_server.h"
 #include "tests/support/swf_writer.h"
 
@@ -150,4 +151,31 @@ TEST_F(FlashRuffle, AMovieCannotReachTheNetworkNorOpenPages)
     EXPECT_EQ(server.requests().size(), 0);
     for (QWidget *top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->isVisible() && top != form.get()) << top->metaObject()->className();
+}
+
+// The component check loads the browser library into the process; a movie played after it
+// must still get a working browser. Its own ctest entry: it needs a process whose browser
+// library was not loaded before.
+namespace {
+QStringList g_messages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
+} // namespace
+
+TEST_F(FlashRuffle, AMoviePlaysAfterTheComponentCheckLoadedTheBrowserLibrary)
+{
+    // Loaded without its shared OpenGL context, QtWebEngine says so and draws without one.
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    const ComponentCheck::Machine machine = ComponentCheck::probe();
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(machine.webEngine);
+    EXPECT_TRUE(g_messages.filter(QStringLiteral("initialized from a plugin")).isEmpty()) << g_messages.join('\n').toStdString();
+    const QString movie = write(QStringLiteral("after-check.swf"), SwfWriter::vectorMovie(24, 12.0));
+    Form_Flash *w = start(movie);
+    ASSERT_NE(w, nullptr);
+    const Seen seen = playThrough(w, 2);
+    EXPECT_EQ(seen.frames, 24);
+    EXPECT_TRUE(seen.unloaded);
 }
