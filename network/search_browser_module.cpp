@@ -2,8 +2,6 @@
 #include "network/search_browser.h"
 #include "platform/web/web_sandbox.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -20,17 +18,13 @@ namespace SearchBrowserModule {
 
 QStringList candidatePaths()
 {
-    QStringList paths;
-    const QString own = qEnvironmentVariable("QUORBEL_SEARCH_BROWSER_MODULE");
-    if (!own.isEmpty())
-        paths << own;
-    const QString appDir = QCoreApplication::applicationDirPath();
-    paths << QDir(appDir).filePath(kModuleFile) << QDir(appDir).filePath(QStringLiteral("../lib/quorbel/") + kModuleFile);
 #ifdef QUORBEL_SEARCH_BROWSER_BUILT
     // The build tree's copy, for the program and the tests run where they were built.
-    paths << QStringLiteral(QUORBEL_SEARCH_BROWSER_BUILT);
+    const QString built = QStringLiteral(QUORBEL_SEARCH_BROWSER_BUILT);
+#else
+    const QString built;
 #endif
-    return paths;
+    return WebSandbox::moduleCandidates("QUORBEL_SEARCH_BROWSER_MODULE", kModuleFile, built);
 }
 
 bool isLoaded()

@@ -1,6 +1,8 @@
 #include "platform/web/web_sandbox.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QOpenGLContext>
 
 #include <unistd.h>
@@ -20,6 +22,19 @@ void prepare()
         context->create();
         qt_gl_set_global_share_context(context);
     }
+}
+
+QStringList moduleCandidates(const char *envVar, const QString &fileName, const QString &builtPath)
+{
+    QStringList paths;
+    const QString own = qEnvironmentVariable(envVar);
+    if (!own.isEmpty())
+        paths << own;
+    const QDir exe(QCoreApplication::applicationDirPath());
+    paths << exe.filePath(fileName) << exe.filePath(QStringLiteral("../lib/quorbel/") + fileName);
+    if (!builtPath.isEmpty())
+        paths << builtPath;
+    return paths;
 }
 
 } // namespace WebSandbox

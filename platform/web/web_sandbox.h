@@ -4,6 +4,8 @@
 // program can call it without mapping the browser libraries.
 //
 //   WebSandbox::prepare();   // then load the module that creates the first QWebEngine object
+#include <QStringList>
+
 namespace WebSandbox {
 
 // Chromium's browser process refuses to start as root with its sandbox on (root can leave
@@ -12,5 +14,9 @@ namespace WebSandbox {
 // start-up only when asked before the application exists, which would map the OpenGL driver
 // at every start, so it is made here, the first time a browser is needed.
 void prepare();
+
+// Where a browser module may be, in the order to try: the file named by envVar when set,
+// beside the program, the installed lib/quorbel, then the build tree's copy (builtPath).
+QStringList moduleCandidates(const char *envVar, const QString &fileName, const QString &builtPath);
 
 } // namespace WebSandbox

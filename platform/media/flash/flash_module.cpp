@@ -53,15 +53,15 @@ QString ruffleDir()
 
 QString modulePath()
 {
-    const QString env = qEnvironmentVariable("QUORBEL_FLASH_MODULE");
-    if (!env.isEmpty())
-        return env;
-    const QDir exe(QCoreApplication::applicationDirPath());
-    for (const QString &file : {exe.filePath(QStringLiteral(QUORBEL_FLASH_MODULE_NAME)),
-                                exe.filePath(QStringLiteral("../lib/quorbel/" QUORBEL_FLASH_MODULE_NAME))})
+    const QStringList candidates = WebSandbox::moduleCandidates(
+        "QUORBEL_FLASH_MODULE", QStringLiteral(QUORBEL_FLASH_MODULE_NAME), QStringLiteral(QUORBEL_BUILD_FLASH_MODULE));
+    // A file named by the environment is taken as it is; else the first that exists.
+    if (!qEnvironmentVariableIsEmpty("QUORBEL_FLASH_MODULE"))
+        return candidates.first();
+    for (const QString &file : candidates)
         if (QFileInfo::exists(file))
             return file;
-    return QStringLiteral(QUORBEL_BUILD_FLASH_MODULE);
+    return candidates.last();
 }
 
 namespace {
