@@ -129,7 +129,9 @@ Piece protocol(const Machine &m, const char *label, const char *package, std::in
 QList<Piece> withAudio(const Machine &m, QList<Piece> pieces)
 {
     pieces << Piece{QStringLiteral("音频输出设备"), QString(), m.audioOutput}
-           << Piece{QStringLiteral("ALSA 混音器"), QStringLiteral("libasound2"), m.mixer};
+           // The program links libasound itself: a mixer that does not open lacks a sound
+           // card, which no package brings.
+           << Piece{QStringLiteral("ALSA 混音器"), QString(), m.mixer};
     return pieces;
 }
 

@@ -78,7 +78,7 @@ TEST(ComponentCheck, EachMissingPieceIsNamedWithWhatToInstall)
         {"no Ruffle", [](Machine &m) { m.ruffle.clear(); }, 5, "Ruffle", "@ruffle-rs/ruffle", 2},
         {"no browser library", [](Machine &m) { m.webEngine = false; }, 4, "Qt WebEngine", "libqt6webenginewidgets6", 2},
         {"no audio device", [](Machine &m) { m.audioOutput = false; }, 2, "音频输出设备", "", 6},
-        {"no mixer", [](Machine &m) { m.mixer = false; }, 4, "ALSA 混音器", "libasound2", 6},
+        {"no mixer", [](Machine &m) { m.mixer = false; }, 4, "ALSA 混音器", "", 6},
     };
     for (const auto &r : rows) {
         Machine m = everything();
