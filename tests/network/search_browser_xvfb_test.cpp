@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>

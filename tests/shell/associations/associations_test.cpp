@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
