@@ -267,8 +267,19 @@ void MediaControl::handleEvent(const mpv_event &event)
             setState(m_paused ? State::Paused : State::Playing);
             emit playbackStarted();
         } else {
-            if (m_state == State::AtEnd && !m_eof)
-                setState(m_paused ? State::Paused : State::Playing);
+            if (m_state == State::AtEnd) {
+                // The change of eof-reached may still be queued behind this event: ask mpv,
+                // so a seek or play from the end is not taken for standing at the end.
+                int eof = 0;
+                if (mpv_get_property(m_mpv, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0)
+                    m_eof = eof != 0;
+                if (!m_eof)
+                    setState(m_paused ? State::Paused : State::Playing);
+            }
+            // Likewise the new time: whoever hears of the seek reads where it landed.
+            double position = 0;
+            if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
+                m_position = qMax(0.0, position);
             emit seeked(m_position);
         }
         break;
@@ -318,7 +329,8 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
         break;
     case kTimePos:
         if (has && m_loaded) {
-            m_position = number(0.0);
+            // mpv can report a little below zero at the start of a file.
+            m_position = qMax(0.0, number(0.0));
             emit positionChanged(m_position);
         }
         break;
@@ -336,6 +348,8 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
         if (m_eof && m_stayAtEnd && m_loaded) {
             m_endReason = EndReason::Eof;
             setState(State::AtEnd);
+        } else if (!m_eof && m_state == State::AtEnd && m_started && m_loaded) {
+            setState(m_paused ? State::Paused : State::Playing);
         }
         break;
     case kSpeed:

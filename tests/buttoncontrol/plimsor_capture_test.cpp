@@ -101,6 +101,7 @@ TEST_F(PlimsorCapture, ModalDialogFromHostHandlerTakesClicks)
         Plimsor *b = form.controls[0];
         QList<bool> closed;
         bool busy = false;
+        int ups = 0; // lives as long as the control whose handler counts with it
         const auto open = [&] {
             if (busy)
                 return;
@@ -111,7 +112,6 @@ TEST_F(PlimsorCapture, ModalDialogFromHostHandlerTakesClicks)
         if (qstrcmp(where, "Click") == 0) {
             QObject::connect(b, &Plimsor::click, b, open);
         } else {
-            int ups = 0;
             QObject::connect(b, &Plimsor::mouseUp, b, [&](short &, short &, float &, float &) {
                 if (++ups == 1)
                     open();

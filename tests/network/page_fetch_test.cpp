@@ -178,8 +178,9 @@ TEST_F(PageFetchServer, SixRunAtOnceAndCancellingEndsAllSilently)
     HttpScript silent;
     silent.neverAnswer = true;
     server.route("/silent", silent);
-    PageFetchQueue queue;
+    // The outcomes outlive the queue: its destructor cancels what still runs, which reports.
     std::vector<Outcome> outcomes(10);
+    PageFetchQueue queue;
     for (Outcome &o : outcomes) {
         FormXMLDownPIC *f = fetch(o);
         f->timeoutMs = 60000;
@@ -206,8 +207,8 @@ TEST_F(PageFetchServer, AWaitingFetchStartsWhenOneEnds)
     silent.neverAnswer = true;
     server.route("/silent", silent);
     server.route("/page.htm", HttpScript::typed("<a href=\"x.mp3\">x</a>"));
-    PageFetchQueue queue;
     std::vector<Outcome> outcomes(7);
+    PageFetchQueue queue;
     for (int i = 0; i < 7; ++i) {
         FormXMLDownPIC *f = fetch(outcomes[size_t(i)]);
         // The first six time out quickly; the seventh starts its own clock only when it starts.

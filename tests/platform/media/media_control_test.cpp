@@ -111,10 +111,14 @@ TEST_F(MediaTest, PausesSeeksAndStaysAtTheEndWhenAsked)
     EXPECT_EQ(media.endReason(), EndReason::Eof);
     EXPECT_GT(*media.position(), 1.5);
 
-    // Play at the end starts again from the beginning.
+    // Play at the end starts again from the beginning. Faster than real time the clip may be
+    // at its end again before a poll: the states passed through tell.
+    QList<State> states;
+    QObject::connect(&media, &MediaControl::stateChanged, [&](State s) { states << s; });
     media.play();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return media.state() == State::Playing; }, 15000));
-    ASSERT_TRUE(TestEnv::waitFor([&] { return media.state() == State::AtEnd; }, 15000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return states.contains(State::Playing) && media.state() == State::AtEnd; }, 15000))
+        << states.size();
+    EXPECT_EQ(states.last(), State::AtEnd);
 
     QSignalSpy finished(&media, &MediaControl::finished);
     media.stop();

@@ -60,7 +60,9 @@ TEST_F(MediaTest, QuickTimePlaysWhenAutoPlayIsSetAndStaysAtTheEnd)
                 return true;
         return false;
     }));
-    EXPECT_NEAR(movie->Time(), 300, 5);
+    // On the first frame at or after the time asked: frames of this clip are 24 units apart.
+    EXPECT_GE(movie->Time(), 300);
+    EXPECT_LE(movie->Time(), 324);
     movie->Play();
     ASSERT_TRUE(TestEnv::waitFor([&] { return movie->Rate() == 1.0; }));
     movie->Pause();

@@ -6,6 +6,10 @@ using Real = RealPlayerControl;
 
 TEST_F(MediaTest, RealPlaysThroughDispatchIdsWithStateAndPositionEvents)
 {
+    // In real time: faster than that, a loaded machine may see no position between start and end.
+    MediaControl::Options realTime;
+    realTime.audioOutput = QStringLiteral("null");
+    MediaControl::setDefaultOptions(realTime);
     Real real;
     QList<int> states;
     QList<QPair<int, int>> positions;
@@ -29,11 +33,14 @@ TEST_F(MediaTest, RealPlaysThroughDispatchIdsWithStateAndPositionEvents)
     EXPECT_EQ(states.first(), Real::Contacting);
     EXPECT_TRUE(states.contains(Real::Playing));
     ASSERT_FALSE(positions.isEmpty());
+    int furthest = 0;
     for (const auto &[position, length] : positions) {
         EXPECT_NEAR(length, 2000, 300);
+        EXPECT_GE(position, 0);
         EXPECT_LE(position, length + 100);
+        furthest = qMax(furthest, position);
     }
-    EXPECT_GT(positions.last().first, 1500);
+    EXPECT_GT(furthest, 1500);
     bool sawState = false, sawPosition = false;
     for (const QList<QVariant> &event : byIndex) {
         sawState |= event.at(0).toInt() == Real::kOnStateChange;
