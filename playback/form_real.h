@@ -53,4 +53,5 @@ private:
     explicit Form_Real(QWidget *parent = nullptr);
     QWidget *m_video = nullptr;
     bool m_unloaded = false;
+    bool m_startedByHand = true;
 };

@@ -44,4 +44,5 @@ private:
     void setFullScreen(bool on);
     QWidget *m_video = nullptr;
     bool m_unloaded = false;
+    bool m_startedByHand = true;
 };
