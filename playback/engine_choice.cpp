@@ -223,11 +223,13 @@ void MainForm::PlayQT(const QString &url)
     auto fail = [self, byHand, url] {
         if (QWidget *qt = Forms::Find(QStringLiteral("Form_QT")))
             PlayerWindows::unload(qt);
+        // As every entry that did not play: the row and the status bar say so.
+        PlayerWindows::markPlayingRow(url, QStringLiteral("无法播放"));
         const QString text = QStringLiteral("QuickTime无法打开播放该文件！");
+        if (self)
+            self->StatusBar1->Panels().Item(2)->setText(text + QLatin1Char(' ') + Module1::GetFileNameFromPath(url));
         if (byHand)
             MsgBox(text, Vb::vbCritical);
-        else if (self)
-            self->StatusBar1->Panels().Item(2)->setText(text + QLatin1Char(' ') + Module1::GetFileNameFromPath(url));
     };
     if (!w->QTControl1.Movie()) {
         fail();

@@ -87,29 +87,39 @@ TEST_F(PlaybackTest, WithoutASoundDeviceASoundFileFailsAloudAndAVideoPlaysSilent
     options.audioOutput = QStringLiteral("alsa");
     MediaControl::setDefaultOptions(options);
 
+    const QString soundAsMovie = dir.filePath(QStringLiteral("sound.mov"));
+    ASSERT_TRUE(QFile::copy(clip("sine.mp3"), soundAsMovie));
     const struct {
-        const char *file;
+        QString file;
+        const char *window;
         bool fails;
-    } rows[] = {{"sine.wma", true}, {"clip.wmv", false}};
+    } rows[] = {
+        {clip("sine.wma"), "Form_WMP", true},
+        {soundAsMovie, "Form_QT", true},
+        {clip("clip.wmv"), "Form_WMP", false},
+    };
     for (const auto &r : rows) {
-        SCOPED_TRACE(r.file);
+        SCOPED_TRACE(r.file.toStdString());
         MsgBoxTestHook::Clear();
         form->ListView1->ListItems().Clear();
         form->StatusBar1->Panels().Item(2)->setText(QString());
-        addRow(form->ListView1, clip(r.file)).setSelected(true);
+        addRow(form->ListView1, r.file).setSelected(true);
         form->ListView1_DblClick();
-        ASSERT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
-        EXPECT_TRUE(TestEnv::waitFor([&] { return loadedPlayers().isEmpty(); }, 30000)) << "the entry never ended";
-        QCoreApplication::processEvents();
-        const QString row = form->ListView1->ListItems().Item(1).SubItems(1);
-        if (r.fails) {
-            EXPECT_EQ(row, QStringLiteral("无法播放"));
-            EXPECT_TRUE(statusText(*form).contains(QString::fromLatin1(r.file))) << statusText(*form).toStdString();
-            EXPECT_EQ(MsgBoxTestHook::Records().size(), 1);
-        } else {
-            EXPECT_EQ(row, QString());
+        ASSERT_EQ(loadedPlayers(), QStringList{QString::fromLatin1(r.window)});
+        if (!r.fails) {
+            // A video plays on without its sound; the entry ends as any other.
+            EXPECT_TRUE(TestEnv::waitFor([&] { return loadedPlayers().isEmpty(); }, 30000)) << "the entry never ended";
+            EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QString());
             EXPECT_TRUE(MsgBoxTestHook::Records().isEmpty());
+            flushDeletes();
+            continue;
         }
+        EXPECT_TRUE(TestEnv::waitFor([&] { return loadedPlayers().isEmpty() && !MsgBoxTestHook::Records().isEmpty(); }, 30000))
+            << "the entry stood without a word";
+        EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+        const QString name = QFileInfo(r.file).fileName();
+        EXPECT_TRUE(statusText(*form).contains(name)) << statusText(*form).toStdString();
+        EXPECT_EQ(MsgBoxTestHook::Records().size(), 1);
         flushDeletes();
     }
 }
