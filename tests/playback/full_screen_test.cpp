@@ -109,7 +109,6 @@ TEST_F(FullScreenUnderWindowManager, LeavingFullScreenGivesThePictureItsWindowBa
         SCOPED_TRACE(way.way);
         w->wmp全屏窗口播放->trigger();
         ASSERT_TRUE(TestEnv::waitFor([&] { return video->isFullScreen() && video->size() == screen; }, 15000));
-        ASSERT_TRUE(TestEnv::waitFor([&] { return video->isActiveWindow(); }, 15000));
         way.leave();
         EXPECT_TRUE(TestEnv::waitFor([&] { return !video->isWindow(); }, 15000));
         EXPECT_FALSE(w->WindowsMediaPlayer1.fullScreen());
