@@ -69,8 +69,11 @@ void markRow(ListItem row, const QString &text);
 void openOwnPlayer(const QString &key, ListItem row)
 {
     frmPlayer *w = frmPlayer::load();
-    if (!w)
-        return; // no sound output: the window said so and is gone
+    if (!w) {
+        // No sound output: the window said so and is gone; the row says the entry did not play.
+        markRow(row, QStringLiteral("无法播放"));
+        return;
+    }
     w->lvwFiles->ListItems().Clear();
     w->PlaylistAddFile(key);
     if (!w->PlaylistOpenFile(1)) {

@@ -124,6 +124,28 @@ TEST_F(PlaybackTest, WithoutASoundDeviceASoundFileFailsAloudAndAVideoPlaysSilent
     }
 }
 
+TEST_F(PlaybackTest, AnApeEntryWithoutASoundOutputIsMarkedAndAutoAdvanceMovesOn)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    addRow(form->ListView1, clip("sine.ape"));
+    addRow(form->ListView1, clip("sine.ogg"));
+    setMode(3);
+    // By hand: the box; by auto-advance: the status bar. Both rows say they did not play.
+    form->ListView1->ListItems().Item(1).setSelected(true);
+    form->ListView1_DblClick();
+    EXPECT_TRUE(loadedPlayers().isEmpty());
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+    EXPECT_EQ(MsgBoxTestHook::Records().size(), 1);
+    MsgBoxTestHook::Clear();
+    flushDeletes();
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PlayIndex, 2);
+    EXPECT_TRUE(loadedPlayers().isEmpty());
+    EXPECT_EQ(form->ListView1->ListItems().Item(2).SubItems(1), QStringLiteral("无法播放"));
+    EXPECT_FALSE(statusText(*form).isEmpty());
+    EXPECT_TRUE(MsgBoxTestHook::Records().isEmpty());
+}
+
 TEST_F(PlaybackTest, EngineCommandsOnFilesWithNothingToShowLeaveNoWindowBehind)
 {
     const QString sound = clip("sine.mp3");
