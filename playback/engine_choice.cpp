@@ -69,8 +69,11 @@ void markRow(ListItem row, const QString &text);
 void openOwnPlayer(const QString &key, ListItem row)
 {
     frmPlayer *w = frmPlayer::load();
-    if (!w)
-        return; // no sound output: the window said so and is gone
+    if (!w) {
+        // No sound output: the window said so and is gone; the row says the entry did not play.
+        markRow(row, QStringLiteral("无法播放"));
+        return;
+    }
     w->lvwFiles->ListItems().Clear();
     w->PlaylistAddFile(key);
     if (!w->PlaylistOpenFile(1)) {
@@ -223,11 +226,13 @@ void MainForm::PlayQT(const QString &url)
     auto fail = [self, byHand, url] {
         if (QWidget *qt = Forms::Find(QStringLiteral("Form_QT")))
             PlayerWindows::unload(qt);
+        // As every entry that did not play: the row and the status bar say so.
+        PlayerWindows::markPlayingRow(url, QStringLiteral("无法播放"));
         const QString text = QStringLiteral("QuickTime无法打开播放该文件！");
+        if (self)
+            self->StatusBar1->Panels().Item(2)->setText(text + QLatin1Char(' ') + Module1::GetFileNameFromPath(url));
         if (byHand)
             MsgBox(text, Vb::vbCritical);
-        else if (self)
-            self->StatusBar1->Panels().Item(2)->setText(text + QLatin1Char(' ') + Module1::GetFileNameFromPath(url));
     };
     if (!w->QTControl1.Movie()) {
         fail();

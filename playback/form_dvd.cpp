@@ -27,9 +27,13 @@ Form_DVD *Form_DVD::播放DVD(const QString &path)
         const QString folder = path.left(cut);
         bool ok = w->MSWebDVD1.setDVDDirectory(folder.isEmpty() ? path.left(1) : folder);
         ok = ok && w->MSWebDVD1.Play();
-        if (!ok)
-            MsgBox(w->MSWebDVD1.lastError() + QStringLiteral("\r\n") + QStringLiteral("请确认DVD光盘有没有放入光驱！"),
-                   Vb::vbInformation);
+        if (!ok) {
+            // Nothing opened: no empty black window stays behind the message.
+            const QString error = w->MSWebDVD1.lastError();
+            PlayerWindows::unload(w);
+            MsgBox(error + QStringLiteral("\r\n") + QStringLiteral("请确认DVD光盘有没有放入光驱！"), Vb::vbInformation);
+            return nullptr;
+        }
     }
     w->show();
     return w;
@@ -133,7 +137,8 @@ void Form_DVD::Timer1_Timer()
 void Form_DVD::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (!isMinimized() && m_video)
+    // A full-screen picture is a window of its own; it takes its place back when it returns.
+    if (!isMinimized() && m_video && !m_video->isWindow())
         m_video->setGeometry(rect());
 }
 

@@ -4,7 +4,8 @@
 // folder (or ISO), offers the DVD commands in a right-click menu, reports the play state every
 // second, makes no progress report and never unloads itself.
 //
-//   Form_DVD::播放DVD(path);   // path: the folder with a closing separator, or a file in it
+//   Form_DVD::播放DVD(path);   // path: the folder with a closing separator, or a file in it;
+//                             // nullptr (and a message) when nothing there could be opened
 
 #include "platform/media/dvd_control.h"
 #include "platform/media/message_hook.h"

@@ -64,11 +64,12 @@ bool Form_Flash::movieEnded() const
     const std::optional<int> frame = ShockwaveFlash1.FrameNum();
     if (!total || !frame || *total <= 0)
         return true;
-    // A movie of one frame never reaches a later one; it (like a movie that stops its own
-    // timeline) ends when Ruffle stops playing it.
+    // A movie that stops its own timeline ends when Ruffle stops playing it.
     if (ShockwaveFlash1.stoppedByItself())
         return true;
-    return *total > 1 && *frame + 1 >= *total;
+    // A movie of one frame stands at its last frame once loaded: it ends at this tick, as
+    // Ruffle reports no stop for a movie that has nowhere to go.
+    return *frame + 1 >= *total;
 }
 
 void Form_Flash::Timer1_Timer()

@@ -1,6 +1,7 @@
 #include "playback/form_qt.h"
 
 #include "core/module1_placement.h"
+#include "platform/media/media_control.h"
 #include "platform/media/mpv_video_widget.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/numbers.h"
@@ -42,7 +43,15 @@ Form_QT::Form_QT(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | Qt
             [this](int type, int code, const QString &) { StatusUpdate(type, code); });
     connect(&QTControl1, &QuickTimeControl::mouseDown, this, [this](int button, int, int, int) { MouseDown(button); });
     connect(&QTControl1, &QuickTimeControl::movieOpenFinished, this, [this](bool ok, const QString &) {
+        if (ok)
+            movieOpened();
         emit openFinished(ok);
+    });
+    // A hidden window without a picture has no menu the user could reach to close it: it
+    // goes by itself when its sound has ended, so auto-advance is not held up for ever.
+    connect(QTControl1.media(), &MediaControl::stateChanged, this, [this](MediaControl::State state) {
+        if (state == MediaControl::State::AtEnd && m_hiddenWithoutPicture && !isVisible())
+            Timer2.start();
     });
 }
 
@@ -90,7 +99,16 @@ void Form_QT::Form_Load()
     QTControl1.setURL(播放文件名或者网址);
     AddMovieListeners(QTControl1.Movie());
     Timer1.start();
-    show();
+    // Shown once the movie is open and has something to show (movieOpened).
+}
+
+void Form_QT::movieOpened()
+{
+    // A sound file has nothing to show: like the other player windows it stays hidden when the
+    // main window hides such windows.
+    const bool hasPicture = !QTControl1.media()->pictureSize().isEmpty();
+    PlayerWindows::showByPicture(this, hasPicture);
+    m_hiddenWithoutPicture = !hasPicture && !isVisible();
 }
 
 void Form_QT::AddMovieListeners(QuickTimeMovie *movie)
@@ -150,7 +168,8 @@ void Form_QT::Timer1_Timer()
 void Form_QT::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (isMinimized() || !m_video)
+    // A full-screen picture is a window of its own; it takes its place back when it returns.
+    if (isMinimized() || !m_video || m_video->isWindow())
         return;
     // Sizing 0: the window follows the movie's own size (no frame here, so no margin).
     const QSize movie = QTControl1.media()->pictureSize();

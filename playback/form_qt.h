@@ -1,9 +1,11 @@
 #pragma once
 
 // Form_QT: the QuickTime window, without title bar or taskbar button. Its load opens
-// 播放文件名或者网址; the play button follows the movie's rate; it stays loaded at the end
-// of the movie until "关闭窗口" or the next entry. openFinished(ok) carries the open's real
-// result (MainForm::PlayQT unloads the window with a message when it failed).
+// 播放文件名或者网址 and shows the window once the movie is open, unless it has no picture and
+// the main window hides such windows; the play button follows the movie's rate; it stays
+// loaded at the end of the movie until "关闭窗口" or the next entry (a hidden window without
+// a picture goes at the end). openFinished(ok) carries the open's real result
+// (MainForm::PlayQT unloads the window with a message when it failed).
 //
 //   Form_QT *w = Form_QT::load(key);   // stores the key, loads the window, opens it
 
@@ -47,6 +49,8 @@ protected:
 private:
     explicit Form_QT(QWidget *parent = nullptr);
     void buildMenu();
+    void movieOpened();
     QWidget *m_video = nullptr;
     bool m_unloaded = false;
+    bool m_hiddenWithoutPicture = false;
 };

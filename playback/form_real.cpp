@@ -12,13 +12,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDebug>
 #include <QMenu>
-
-namespace {
-// What the size column of an entry the engine could not play says.
-const QString kCannotPlayText = QStringLiteral("无法播放");
-} // namespace
 
 std::function<RealPlayerControl *(QObject *)> Form_Real::createControl = [](QObject *parent) -> RealPlayerControl * {
     auto *control = new RealPlayerControl(parent);
@@ -58,6 +52,7 @@ Form_Real::Form_Real(QWidget *parent) : QWidget(parent)
 
 bool Form_Real::Form_Load()
 {
+    m_startedByHand = PlayerWindows::startedByHand();
     hide();
     RealAudio1 = createControl(this);
     if (!RealAudio1) {
@@ -86,7 +81,8 @@ bool Form_Real::Form_Load()
 void Form_Real::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (!isMinimized() && m_video)
+    // A full-screen picture is a window of its own; it takes its place back when it returns.
+    if (!isMinimized() && m_video && !m_video->isWindow())
         m_video->setGeometry(rect());
 }
 
@@ -127,12 +123,9 @@ void Form_Real::stateChange(int s)
 
 void Form_Real::errorMessage(const QString &description)
 {
-    // The entry says in the list's words that nothing played; the engine's own text is for
-    // the log. A message box would hold up auto-advance.
-    if (RealAudio1) {
-        qWarning().noquote() << "RealPlayer window:" << RealAudio1->Source() << description;
-        PlayerWindows::markPlayingRow(RealAudio1->Source(), kCannotPlayText);
-    }
+    // The entry says in the list's words that nothing played, the status bar says why.
+    if (RealAudio1)
+        PlayerWindows::reportCannotPlay(RealAudio1->Source(), description, m_startedByHand);
     Timer1.start();
 }
 

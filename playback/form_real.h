@@ -4,8 +4,8 @@
 // cannot be created is reported and the window unloads, so auto-advance goes on. The window
 // stays hidden until a state event, shows itself for a picture (or when windows without a
 // picture are not hidden), reports play state and progress, and unloads itself 100 ms after
-// the stopped state or an error (a pnm:// address has no player here: an error, reported in
-// the entry's size column).
+// the stopped state or an error (a pnm:// address has no player here: an error, told the
+// user as every failed entry is, PlayerWindows::reportCannotPlay).
 //
 //   Form_Real *w = Form_Real::load();                 // nullptr when it could not stay loaded
 //   w->RealAudio1->Invoke(102, DispatchKind::PropertyPut, {key});
@@ -53,4 +53,5 @@ private:
     explicit Form_Real(QWidget *parent = nullptr);
     QWidget *m_video = nullptr;
     bool m_unloaded = false;
+    bool m_startedByHand = true;
 };

@@ -41,6 +41,10 @@ Form_WMP::Form_WMP(QWidget *parent) : QWidget(parent)
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::playStateChange, this, &Form_WMP::PlayStateChange);
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::positionChange, this,
             [this](double, double newPosition) { reportProgress(newPosition); });
+    // The ready state that follows ends the entry; the user learns why it did not play.
+    connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::errorOccurred, this, [this](const QString &description) {
+        PlayerWindows::reportCannotPlay(WindowsMediaPlayer1.URL(), description, m_startedByHand);
+    });
     connect(wmp全屏窗口播放, &QAction::triggered, this, [this] { setFullScreen(true); });
     connect(wmp正常窗口播放, &QAction::triggered, this, [this] { setFullScreen(false); });
     // The control's full user interface: a double-click on the picture switches full screen
@@ -59,6 +63,7 @@ Form_WMP::Form_WMP(QWidget *parent) : QWidget(parent)
 
 void Form_WMP::Form_Load()
 {
+    m_startedByHand = PlayerWindows::startedByHand();
     hide();
     menuWMP菜单->menuAction()->setVisible(false);
     Module1::LoadFormPosition(this);
@@ -76,7 +81,8 @@ void Form_WMP::setFullScreen(bool on)
 void Form_WMP::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (isMinimized() || !m_video)
+    // A full-screen picture is a window of its own; it takes its place back when it returns.
+    if (isMinimized() || !m_video || m_video->isWindow())
         return;
     // The frame is the window manager's here: the control fills the client area.
     m_video->setGeometry(rect());

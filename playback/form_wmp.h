@@ -3,7 +3,8 @@
 // Form_WMP: the Windows Media player window. Loaded hidden by the first touch of its control
 // (Form_WMP::load), it shows itself when the media opens (unless it has no picture and the
 // main window hides such windows), reports play state and progress into the transport bar,
-// and unloads itself 100 ms after the control stops or becomes ready (end or failure).
+// and unloads itself 100 ms after the control stops or becomes ready (end or failure); a
+// failure is told the user (PlayerWindows::reportCannotPlay).
 //
 //   Form_WMP *w = Form_WMP::load();   // the loaded window, or a new one after its Form_Load
 //   w->WindowsMediaPlayer1.setURL(key);
@@ -44,4 +45,5 @@ private:
     void setFullScreen(bool on);
     QWidget *m_video = nullptr;
     bool m_unloaded = false;
+    bool m_startedByHand = true;
 };

@@ -293,7 +293,12 @@ void MediaControl::handleEvent(const mpv_event &event)
             m_takeNextEntry = true;
             break;
         case MPV_END_FILE_REASON_ERROR:
-            endWith(EndReason::Error, QString::fromUtf8(mpv_error_string(end->error)));
+            // Without a sound device a video still plays, silently; mpv reports the missing
+            // output only at its end, which is then an ordinary end.
+            if (end->error == MPV_ERROR_AO_INIT_FAILED && m_started && !m_trackSize.isEmpty())
+                endWith(EndReason::Eof, QString());
+            else
+                endWith(EndReason::Error, QString::fromUtf8(mpv_error_string(end->error)));
             break;
         case MPV_END_FILE_REASON_EOF:
             endWith(EndReason::Eof, QString());

@@ -3,6 +3,7 @@
 #include "platform/media/media_control.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -187,12 +188,21 @@ void MpvVideoWidget::applyFullScreen(bool on)
     if (on == isFullScreen())
         return;
     if (on) {
+        // Where the picture sat in its window, to put it back there afterwards.
+        m_normalGeometry = geometry();
+        m_filledParent = parentWidget() && m_normalGeometry == parentWidget()->rect();
         // A window of its own while full screen; its layout slot waits for it.
         setWindowFlags(windowFlags() | Qt::Window);
         showFullScreen();
         setFocus();
     } else {
         setWindowFlags(windowFlags() & ~Qt::Window);
+        // Back in its window the widget still has the screen's size: without its old place
+        // it would show a blown-up corner of the picture until the window is resized.
+        QWidget *parent = parentWidget();
+        setGeometry(parent && m_filledParent ? parent->rect() : m_normalGeometry);
+        if (parent && parent->layout())
+            parent->layout()->activate();
         showNormal();
         show();
     }

@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class MediaControl;
@@ -63,4 +64,6 @@ private:
     void applyFullScreen(bool on);
     QPointer<MediaControl> m_control;
     MpvGlView *m_view = nullptr;
+    QRect m_normalGeometry;
+    bool m_filledParent = false;
 };

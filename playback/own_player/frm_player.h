@@ -40,7 +40,8 @@ class VisPicture : public QWidget {
     Q_OBJECT
 public:
     explicit VisPicture(QWidget *parent = nullptr);
-    QImage &image() { return m_image; }
+    // The picture, as large as the box.
+    QImage &image();
     bool AutoRedraw = true;
     void Cls(); // clears to the back colour (black)
 
@@ -53,6 +54,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void fitImage();
     QImage m_image;
 };
 

@@ -31,7 +31,7 @@ VisPicture::VisPicture(QWidget *parent) : QWidget(parent)
 
 void VisPicture::Cls()
 {
-    m_image.fill(Qt::black);
+    image().fill(Qt::black);
     update();
 }
 
@@ -41,11 +41,30 @@ void VisPicture::paintEvent(QPaintEvent *)
     p.drawImage(0, 0, m_image);
 }
 
-void VisPicture::resizeEvent(QResizeEvent *)
+QImage &VisPicture::image()
 {
+    // The player's window is never shown, and a hidden widget hears of no resize: the image
+    // follows the size it was given all the same, so the tick has something to draw into.
+    fitImage();
+    return m_image;
+}
+
+void VisPicture::fitImage()
+{
+    if (m_image.size() == size())
+        return;
+    if (size().isEmpty()) {
+        m_image = QImage();
+        return;
+    }
     QImage next(size(), QImage::Format_RGB32);
     next.fill(Qt::black);
     m_image = next;
+}
+
+void VisPicture::resizeEvent(QResizeEvent *)
+{
+    fitImage();
 }
 
 void VisPicture::mouseReleaseEvent(QMouseEvent *event)

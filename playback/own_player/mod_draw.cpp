@@ -124,6 +124,9 @@ std::array<int, 2> UpdatePeakLevels(const int16_t *samples, int channels)
 void DrawSpectrumBars(const int16_t *samples, IDspToolkit &dsp, QImage &picture)
 {
     UpdateBarLevels(samples, dsp);
+    // The levels move on even without a picture to show them; a null image takes no painter.
+    if (picture.isNull())
+        return;
     picture.fill(Qt::black);
     QPainter p(&picture);
     const double H = picture.height();
@@ -137,6 +140,8 @@ void DrawSpectrumBars(const int16_t *samples, IDspToolkit &dsp, QImage &picture)
 
 void DrawOscilloscope(const int16_t *samples, QImage &picture)
 {
+    if (picture.isNull())
+        return;
     picture.fill(Qt::black);
     const std::vector<QPoint> points = OscilloscopePoints(samples, picture.width(), picture.height());
     QPainter p(&picture);
@@ -147,6 +152,8 @@ void DrawOscilloscope(const int16_t *samples, QImage &picture)
 void DrawPeakMeter(const int16_t *samples, int channels, QImage &picture)
 {
     const std::array<int, 2> level = UpdatePeakLevels(samples, channels);
+    if (picture.isNull())
+        return;
     picture.fill(Qt::black);
     QPainter p(&picture);
     const double W = picture.width();

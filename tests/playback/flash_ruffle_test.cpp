@@ -119,6 +119,32 @@ TEST_F(FlashRuffle, AnFfmpegVideoMoviePlaysToItsEnd)
     EXPECT_EQ(form->PlayIndex, 2);
 }
 
+TEST_F(FlashRuffle, AOneFrameMovieEndsOnceShownAndTheListMovesOn)
+{
+    const QString ffmpegMovie = dir.filePath(QStringLiteral("one-ffmpeg.swf"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("testsrc=size=320x240:rate=12"), QStringLiteral("-frames:v"),
+                                            QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("swf"), ffmpegMovie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    const QString movies[] = {write(QStringLiteral("one-vector.swf"), SwfWriter::vectorMovie(1, 12.0)), ffmpegMovie};
+    for (const QString &movie : movies) {
+        SCOPED_TRACE(movie.toStdString());
+        form->ListView1->ListItems().Clear();
+        Form_Flash *w = start(movie);
+        ASSERT_NE(w, nullptr);
+        const Seen seen = playThrough(w, 1);
+        EXPECT_EQ(seen.frames, 1);
+        EXPECT_TRUE(seen.unloaded) << "the window of a one-frame movie stayed open";
+        EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QString());
+        flushDeletes();
+        form->Timer1_Timer();
+        EXPECT_EQ(form->PlayIndex, 2) << "auto-advance did not move on";
+    }
+}
+
 TEST_F(FlashRuffle, BytesThatAreNoMovieEndTheEntry)
 {
     const QString movie = write(QStringLiteral("broken.swf"), QByteArray("these bytes are no Flash movie at all"));

@@ -134,29 +134,19 @@ TEST_F(FlashWindow, AMovieStillLoadingIsNotEndedByTheTick)
     EXPECT_EQ(form->Image1->Tag, QString());
 }
 
-TEST_F(FlashWindow, AOneFrameMovieEndsWhenRuffleStopsIt)
+TEST_F(FlashWindow, AOneFrameMovieEndsAtTheFirstTickAfterItIsLoaded)
 {
     Form_Flash *w = start();
+    ASSERT_NE(w, nullptr);
+    w->Timer1_Timer();
+    EXPECT_TRUE(loaded(w)) << "still loading: nothing to end yet";
+    // Ruffle shows the one frame and goes on "playing" it: no stop ever comes.
     engine->headerRead(1, 12.0);
-    engine->s.playedSeconds = 3;
-    w->Timer1_Timer();
-    EXPECT_TRUE(loaded(w)) << "a one-frame movie must not end at the first tick";
-    // Paused by the user: stands, and is not the end.
-    form->Image1->Tag = QStringLiteral("Playing");
-    form->Image1_Click();
-    EXPECT_EQ(engine->suspends, 1);
-    EXPECT_EQ(form->Image1->Tag, QString());
-    engine->refresh();
-    w->Timer1_Timer();
-    EXPECT_TRUE(loaded(w));
-    form->Image1_Click();
-    EXPECT_EQ(form->Image1->Tag, QStringLiteral("Playing"));
-    engine->refresh();
-    // Ruffle stops on its own: the movie is over.
-    engine->s.playing = false;
-    engine->refresh();
+    EXPECT_TRUE(engine->s.playing);
     w->Timer1_Timer();
     EXPECT_FALSE(loaded(w));
+    EXPECT_EQ(form->Image1->Tag, QString());
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QString()) << "it played";
 }
 
 TEST_F(FlashWindow, AResumedMovieIsNotEndedBeforeThePageSaysItPlays)

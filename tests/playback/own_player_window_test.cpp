@@ -6,14 +6,18 @@
 #include "platform/controls/common_dialog.h"
 #include "platform/sound/sound_out.h"
 #include "playback/own_player/frm_player.h"
+#include "playback/own_player/mod_draw.h"
 #include "playback/own_player/mod_dsp.h"
 #include "playback/own_player/mod_functions.h"
 #include "playback/own_player/mod_velmora_stream.h"
 #include "tests/platform/sound/sound_test_util.h"
 
 #include <QCheckBox>
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QSize>
 
 using SoundTest::ScopedEnv;
 
@@ -269,4 +273,48 @@ TEST_F(OwnPlayer, DialogAddsTheFilesOfOneFolderAndRemoveKeepsThePlayingEntry)
     w->CurrentIndex = 1;
     w->PlayListPlayPrev();
     EXPECT_EQ(w->CurrentIndex, 1);
+}
+
+namespace {
+QStringList g_painterMessages;
+void keepPainterMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (text.contains(QLatin1String("QPainter")))
+        g_painterMessages << text;
+}
+
+bool anyLit(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::black))
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_F(OwnPlayer, TheHiddenVisualisationIsDrawnWhilePlayingAndThePainterNeverComplains)
+{
+    for (const char *name : {"sine.ape", "sine.ogg"}) {
+        SCOPED_TRACE(name);
+        modDraw::BarLevels().fill(0.0);
+        g_painterMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepPainterMessage);
+        form->ListView1->ListItems().Clear();
+        addRow(form->ListView1, clip(name)).setSelected(true);
+        form->ListView1_DblClick();
+        auto *w = Forms::Find<frmPlayer>(QStringLiteral("frmPlayer"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible());
+        // The tone raises the bars in the picture the user would see on showing the window.
+        const bool drawn = TestEnv::waitFor(
+            [&] { return w->picVis->image().size() == QSize(115, 40) && anyLit(w->picVis->image()); }, 20000);
+        // A little more playing, for any warning of a later tick.
+        TestEnv::waitFor([] { return false; }, 300);
+        form->menu停止播放所有文件_Click();
+        flushDeletes();
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(drawn) << "the visualisation drew nothing";
+        EXPECT_TRUE(g_painterMessages.isEmpty()) << g_painterMessages.join('\n').toStdString();
+    }
 }

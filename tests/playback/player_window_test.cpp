@@ -135,7 +135,7 @@ TEST_F(PlaybackTest, QuickTimeStaysLoadedAtTheEnd)
     auto *w = Forms::Find<Form_QT>(QStringLiteral("Form_QT"));
     ASSERT_TRUE(w);
     EXPECT_TRUE(playing(*form));   // reported at load, before any rate event
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(TestEnv::waitFor([&] { return w->isVisible(); }));   // a picture: shown once open
     ASSERT_TRUE(TestEnv::waitFor([&] {
         QuickTimeMovie *m = w->QTControl1.Movie();
         return m && w->QTControl1.isMovieOpen() && m->Duration() > 0 && m->Time() >= m->Duration() && w->播放状态 == 0;
@@ -245,13 +245,13 @@ TEST_F(PlaybackTest, DvdFolderPlaysAndStepsChapters)
     EXPECT_TRUE(loadedPlayers().isEmpty());
 }
 
-TEST_F(PlaybackTest, DvdPathThatCannotPlayShowsTheDiscMessage)
+TEST_F(PlaybackTest, DvdPathThatCannotPlayShowsTheDiscMessageAndLeavesNoWindow)
 {
     Form_DVD *w = Form_DVD::播放DVD(dir.filePath(QStringLiteral("nodisc/")));
-    ASSERT_TRUE(w);
+    EXPECT_EQ(w, nullptr);
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
     EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.endsWith(QStringLiteral("请确认DVD光盘有没有放入光驱！")));
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(loadedPlayers().isEmpty());
 }
 
 TEST_F(PlaybackTest, RightClickOnThePictureOpensTheWindowMenuLeftPressPassesOn)

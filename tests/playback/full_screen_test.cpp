@@ -1,0 +1,121 @@
+// Full screen in a video window under a real X server and window manager: after leaving it,
+// by Escape, by a double-click or by "原始大小", the picture fills its window again.
+#include "tests/playback/playback_test_support.h"
+
+#include "core/module1_globals.h"
+#include "platform/media/mpv_video_widget.h"
+#include "playback/form_wmp.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class FullScreenUnderWindowManager : public PlaybackTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display; the ctest entry playback_full_screen_xvfb runs it under xvfb-run";
+        if (!TestEnv::WindowManager::available())
+            GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
+        wm = std::make_unique<TestEnv::WindowManager>();
+        ASSERT_TRUE(wm->started());
+        PlaybackTest::SetUp();
+        Module1::FullScreenWanted = false;
+    }
+    void TearDown() override
+    {
+        if (form)
+            PlaybackTest::TearDown();
+        Module1::FullScreenWanted = false;
+        wm.reset();
+    }
+    bool untimed() const override { return false; }
+
+    // A minute of a red quarter at the top left on blue: a cropped picture shows only red.
+    QString quarterClip()
+    {
+        const QString path = dir.filePath(QStringLiteral("quarter.wmv"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=red:size=160x120:rate=5:duration=60,pad=320:240:0:0:blue"),
+                      QStringLiteral("-c:v"), QStringLiteral("wmv2"), QStringLiteral("-an"), path});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            return QString();
+        return path;
+    }
+
+    // What the screen shows of the window's inside.
+    static QImage onScreen(QWidget *w)
+    {
+        const QRect inside(w->mapToGlobal(QPoint(0, 0)), w->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height())
+            .toImage();
+    }
+    static bool reddish(QColor c) { return c.red() > 160 && c.blue() < 100; }
+    static bool bluish(QColor c) { return c.blue() > 160 && c.red() < 100; }
+    // The whole picture in the window: red at the top left, blue at the other three quarters.
+    static bool wholePicture(const QImage &shot)
+    {
+        if (shot.isNull())
+            return false;
+        const int w = shot.width(), h = shot.height();
+        return reddish(shot.pixelColor(w / 4, h / 4)) && bluish(shot.pixelColor(3 * w / 4, h / 4))
+               && bluish(shot.pixelColor(w / 4, 3 * h / 4)) && bluish(shot.pixelColor(3 * w / 4, 3 * h / 4));
+    }
+
+    std::unique_ptr<TestEnv::WindowManager> wm;
+};
+
+} // namespace
+
+TEST_F(FullScreenUnderWindowManager, LeavingFullScreenGivesThePictureItsWindowBack)
+{
+    const QString clip = quarterClip();
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the clip";
+    addRow(form->ListView1, clip).setSelected(true);
+    form->ListView1_DblClick();
+    auto *w = Forms::Find<Form_WMP>(QStringLiteral("Form_WMP"));
+    ASSERT_TRUE(w);
+    auto *video = w->findChild<MpvVideoWidget *>();
+    ASSERT_TRUE(video);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return w->isVisible() && video->framesRendered() > 0; }, 30000));
+    w->resize(320, 240);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return wholePicture(onScreen(w)); }, 30000))
+        << "the picture was not whole in its window before full screen";
+
+    const struct {
+        const char *way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape", [&] { QTest::keyClick(video, Qt::Key_Escape); }},
+        {"double-click", [&] { QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center()); }},
+        {"原始大小", [&] { w->wmp正常窗口播放->trigger(); }},
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        w->wmp全屏窗口播放->trigger();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return video->isFullScreen() && video->size() == screen; }, 15000));
+        way.leave();
+        EXPECT_TRUE(TestEnv::waitFor([&] { return !video->isWindow(); }, 15000));
+        EXPECT_FALSE(w->WindowsMediaPlayer1.fullScreen());
+        const bool whole = TestEnv::waitFor([&] { return wholePicture(onScreen(w)); }, 15000);
+        EXPECT_TRUE(whole) << "the picture stayed at the screen's size (a blown-up corner)";
+        EXPECT_EQ(video->geometry(), w->rect());
+        if (!whole)
+            onScreen(w).save(dir.filePath(QStringLiteral("left-full-screen.png")));
+    }
+}
