@@ -457,3 +457,39 @@ TEST_F(PlimsorCapture, ToggleGetsAFastMoveAndClickEveryTime)
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     }
 }
+
+TEST_F(PlimsorCapture, HostSeesThePointerLeaveForAnotherWindow)
+{
+    if (!DesktopPointer::available())
+        GTEST_SKIP() << "needs an X display and xdotool; runs under Xvfb as corvatile_capture_xvfb";
+    struct Row {
+        const char *name;
+        bool otherProgram;
+    };
+    const Row rows[] = {{"onto the desktop", false}, {"onto another program's window", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        HostWindow host;
+        ASSERT_TRUE(host.ready);
+        Plimsor *b = host.control;
+        const QPoint origin = b->mapToGlobal(QPoint(0, 0));
+        // Qt drops a move to where it last saw the pointer: each row comes to another point.
+        ASSERT_TRUE(DesktopPointer::moveTo(b->mapToGlobal(centre(b) + QPoint(5 * row.otherProgram, 0))));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return b->captured() && b->mouseInside(); }, 15000));
+        QPoint away(700, 600);
+        std::unique_ptr<DesktopPointer::ClickTarget> other;
+        if (row.otherProgram) {
+            other = std::make_unique<DesktopPointer::ClickTarget>(QRect(560, 400, 160, 80));
+            ASSERT_TRUE(other->waitReady());
+            away = other->button().center();
+        }
+        EventLog log(b);
+        ASSERT_TRUE(DesktopPointer::moveTo(away));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == Flat; }, 15000));
+        EXPECT_FALSE(b->captured());
+        // Last, the move a capture would have brought: where the pointer went.
+        const QString out = QStringLiteral("MouseMove(0,0,%1,%2)").arg((away.x() - origin.x()) * 15).arg((away.y() - origin.y()) * 15);
+        const QStringList events = log.take();
+        EXPECT_EQ(events.mid(events.size() - 2), (QStringList{out, out})) << events.join(QLatin1Char(' ')).toStdString();
+    }
+}
