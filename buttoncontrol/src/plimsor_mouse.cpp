@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QList>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
@@ -153,7 +154,11 @@ void Plimsor::pointerLeft()
     // When the pointer lies outside, the control gets the move a capture would have
     // brought, so the host still sees it leave: where the window saw it last, or where
     // the platform says it is now (it went to another window).
-    for (const QPointF global : {m_lastPointer, QPointF(QCursor::pos())}) {
+    QList<QPointF> candidates;
+    if (m_pointerWindow)
+        candidates << m_lastPointer;
+    candidates << QPointF(QCursor::pos());
+    for (const QPointF &global : candidates) {
         const QPointF at = mapFromGlobal(global);
         MouseArgs a{buttonBits(QGuiApplication::mouseButtons()), shiftBits(QGuiApplication::keyboardModifiers()),
                     static_cast<float>(at.x() * kTwipsPerPixel), static_cast<float>(at.y() * kTwipsPerPixel)};
