@@ -1,18 +1,23 @@
-// An example container for Corvatile. It registers the library, finds "Corvatile.Plimsor"
-// in the registry hive, loads the library from its InprocServer32 path, creates two
+// An example container for Corvatile, built from the installed headers alone (it links
+// Qt and libdl, not the library). It registers the library, finds "Corvatile.Plimsor" in
+// the registry hive file, loads the library from its InprocServer32 path, creates two
 // buttons through DllGetClassObject and the class factory, sets their properties by name
 // and by dispatch id, and logs their events.
 //
 //   plimsor_host [--library PATH] [--screenshot FILE]
 //
+// PATH defaults to libcorvatile.so.16, found as the dynamic loader finds libraries.
+//
 // With --screenshot the window is saved to FILE once shown, with FILE.txt naming where the
 // raised and the pressed button lie and the colours of their borders, and the host quits.
-#include "corvatile/com.h"
-
-#include "platform/registry/hive.h"
+#include <corvatile/com.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -24,6 +29,11 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <optional>
+
+#ifndef CORVATILE_LIBRARY_FILE
+#define CORVATILE_LIBRARY_FILE "libcorvatile.so.16"
+#endif
 
 namespace {
 
@@ -111,6 +121,53 @@ public:
 private:
     QString m_name;
     QPlainTextEdit *m_log;
+};
+
+// HKEY_CLASSES_ROOT as DllRegisterServer writes it: one JSON key object per file, with
+// "name", "values" ([name, data] pairs) and "keys" (subkeys); names match in any case.
+class ClassesRoot {
+public:
+    bool load()
+    {
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (config.isEmpty() || QDir::isRelativePath(config))
+            config = QDir::homePath() + QStringLiteral("/.config");
+        QFile file(config + QStringLiteral("/Orvenda/registry/HKEY_CLASSES_ROOT.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        m_root = QJsonDocument::fromJson(file.readAll()).object();
+        return !m_root.isEmpty();
+    }
+
+    // The value named name ("" for the default value) of the key at path (its parts
+    // separated by backslashes).
+    std::optional<QString> value(const QString &path, const QString &name = QString()) const
+    {
+        QJsonObject key = m_root;
+        for (const QString &part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+            const auto sub = child(key, part);
+            if (!sub)
+                return std::nullopt;
+            key = *sub;
+        }
+        for (const QJsonValue &entry : key.value(QStringLiteral("values")).toArray()) {
+            const QJsonArray pair = entry.toArray();
+            if (pair.size() == 2 && pair[0].toString().compare(name, Qt::CaseInsensitive) == 0)
+                return pair[1].toString();
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::optional<QJsonObject> child(const QJsonObject &key, const QString &name)
+    {
+        for (const QJsonValue &sub : key.value(QStringLiteral("keys")).toArray())
+            if (sub.toObject().value(QStringLiteral("name")).toString().compare(name, Qt::CaseInsensitive) == 0)
+                return sub.toObject();
+        return std::nullopt;
+    }
+
+    QJsonObject m_root;
 };
 
 HRESULT putByName(IDispatch *d, const QString &name, const QVariant &value)
@@ -220,12 +277,14 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("DllRegisterServer failed"));
 
     // Find the class by its ProgID and the library by its class.
-    const auto clsidText = Registry::readValue(Registry::HKEY_CLASSES_ROOT, QStringLiteral("Corvatile.Plimsor\\Clsid"), QString());
+    ClassesRoot classes;
+    if (!classes.load())
+        return fail(QStringLiteral("no registry hive with the classes"));
+    const auto clsidText = classes.value(QStringLiteral("Corvatile.Plimsor\\Clsid"));
     CLSID clsid{};
     if (!clsidText || !GuidFromString(*clsidText, &clsid))
         return fail(QStringLiteral("Corvatile.Plimsor is not registered"));
-    const auto server = Registry::readValue(Registry::HKEY_CLASSES_ROOT,
-                                            QStringLiteral("CLSID\\%1\\InprocServer32").arg(*clsidText), QString());
+    const auto server = classes.value(QStringLiteral("CLSID\\%1\\InprocServer32").arg(*clsidText));
     if (!server)
         return fail(QStringLiteral("no InprocServer32 for %1").arg(*clsidText));
     void *library = dlopen(QFile::encodeName(*server).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -1,10 +1,14 @@
-// Plimsor's mouse handling: press, move, release and click, with the mouse capture that
-// lets the control notice the pointer leaving.
+// Plimsor's mouse handling: press, move, release and click. The control notices the
+// pointer leaving from the window system's leave notice; it never holds the pointer
+// itself (Qt keeps sending it the moves while a button pressed on it is down).
 #include "corvatile/plimsor.h"
 
 #include "twips.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QList>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
@@ -72,44 +76,105 @@ private:
     int &m_depth;
 };
 
+// A modal window other than the control's own (or one owning it) is showing: the leave
+// notice comes as it opens, before Qt counts it as the active modal window.
+bool blockedByModalWindow(const QWidget *control)
+{
+    const QWidget *own = control->window();
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (const QWidget *top : tops) {
+        if (top == own || !top->isVisible() || !top->isModal())
+            continue;
+        bool owned = false;
+        for (const QWidget *w = own; w && !owned; w = w->parentWidget())
+            owned = w == top;
+        if (!owned)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-void Plimsor::captureMouse()
+bool Plimsor::insideTwips(float x, float y) const
 {
-    grabMouse();
+    // Edges count as inside.
+    return x >= 0 && x <= widthTwips() && y >= 0 && y <= heightTwips();
 }
 
-void Plimsor::releaseCapture()
+void Plimsor::followPointer(const QMouseEvent *event)
 {
-    releaseMouse();
+    // The window's own pointer events tell where the pointer went when it leaves the
+    // control for another widget of the window; the leave notice itself has no position.
+    m_lastPointer = event->globalPosition();
+    QObject *window = this->window()->windowHandle();
+    if (window == m_pointerWindow)
+        return;
+    if (m_pointerWindow)
+        m_pointerWindow->removeEventFilter(this);
+    m_pointerWindow = window;
+    if (window)
+        window->installEventFilter(this);
 }
 
-void Plimsor::endCapture()
+void Plimsor::stopWatching()
 {
+    m_Captured = false;
+    if (m_pointerWindow)
+        m_pointerWindow->removeEventFilter(this);
+    m_pointerWindow = nullptr;
+}
+
+bool Plimsor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pointerWindow) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            m_lastPointer = static_cast<QMouseEvent *>(event)->globalPosition();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Plimsor::pointerLeft()
+{
+    // Disabled, hidden or blocked, the control watches nothing and keeps its look, as it
+    // gets no mouse notifications then.
     if (!m_Captured)
         return;
-    releaseCapture();
-    m_Captured = false;
-}
-
-void Plimsor::forwardMissedMove(const QMouseEvent *event)
-{
-    // While this control held the capture, the widget under the pointer saw none of the
-    // moves; the one that ended the capture is handed to it through its window, so Qt
-    // sends it the enter and the move it missed (a toggle button would otherwise take
-    // the next click as one made outside it).
-    const QPointF global = event->globalPosition();
-    QWidget *under = QApplication::widgetAt(global.toPoint());
-    if (!under || under == this)
+    if (blockedByModalWindow(this)) {
+        stopWatching();
         return;
-    QWidget *top = under->window();
-    QWindow *handle = top->windowHandle();
-    if (!handle)
-        return;
-    const QPointF local = top->mapFromGlobal(global);
-    // Posted, so that it arrives after this move's handling is over.
-    QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseMove, local, local, global, Qt::NoButton,
-                                                        event->buttons(), event->modifiers()));
+    }
+    // When the pointer lies outside, the control gets the move a capture would have
+    // brought, so the host still sees it leave: where the window saw it last, or where
+    // the platform says it is now (it went to another window).
+    QList<QPointF> candidates;
+    if (m_pointerWindow)
+        candidates << m_lastPointer;
+    candidates << QPointF(QCursor::pos());
+    for (const QPointF &global : candidates) {
+        const QPointF at = mapFromGlobal(global);
+        MouseArgs a{buttonBits(QGuiApplication::mouseButtons()), shiftBits(QGuiApplication::keyboardModifiers()),
+                    static_cast<float>(at.x() * kTwipsPerPixel), static_cast<float>(at.y() * kTwipsPerPixel)};
+        if (!insideTwips(a.x, a.y)) {
+            QPointer<Plimsor> self(this);
+            UserControl_MouseMove(a.button, a.shift, a.x, a.y);
+            if (self)
+                stopWatching();
+            return;
+        }
+    }
+    // Still over it, under another window: no move comes, the pointer is gone all the same.
+    stopWatching();
+    m_MouseInside = false;
+    if (m_Style == 命令按钮 || !m_Value)
+        SetButtonState(Flat);
 }
 
 void Plimsor::UserControl_MouseDown(short &Button, short &Shift, float &X, float &Y)
@@ -131,7 +196,7 @@ void Plimsor::UserControl_MouseMove(short &Button, short &Shift, float &X, float
     emit mouseMove(Button, Shift, X, Y);
     if (!self)
         return;
-    const bool inside = X >= 0 && X <= widthTwips() && Y >= 0 && Y <= heightTwips();
+    const bool inside = insideTwips(X, Y);
     m_MouseInside = inside;
     const bool leftHeld = (Button & kLeftButton) != 0;
     const bool free = m_Style == 命令按钮 || !m_Value;
@@ -141,13 +206,12 @@ void Plimsor::UserControl_MouseMove(short &Button, short &Shift, float &X, float
         else
             SetButtonState(leftHeld ? UP : Flat);
     }
-    if (inside && !m_Captured) {
-        captureMouse();
+    // Watching the pointer needs no hold on it: the window system reports its leaving
+    // (Leave), and while a button is down Qt sends the moves here anyway.
+    if (inside && !m_Captured)
         m_Captured = true;
-    } else if (!inside && !leftHeld && m_Captured) {
-        releaseCapture();
-        m_Captured = false;
-    }
+    else if (!inside && !leftHeld && m_Captured)
+        stopWatching();
     emit mouseMove(Button, Shift, X, Y);
 }
 
@@ -170,9 +234,8 @@ void Plimsor::UserControl_MouseUp(short &Button, short &Shift, float &X, float &
                 return;
         }
     }
-    // Keep receiving moves so that the pointer leaving is noticed.
+    // Watch for the pointer leaving, as after any release.
     m_Captured = true;
-    captureMouse();
     emit mouseUp(Button, Shift, X, Y);
 }
 
@@ -184,8 +247,11 @@ void Plimsor::UserControl_Click()
 void Plimsor::mousePressEvent(QMouseEvent *event)
 {
     MouseArgs a = mouseArgs(event, event->button());
+    followPointer(event);
     if (event->button() == Qt::LeftButton)
         m_leftPressed = true;
+    // Moves and the press may come in one batch: where the press lies decides.
+    m_MouseInside = insideTwips(a.x, a.y);
     UserControl_MouseDown(a.button, a.shift, a.x, a.y);
 }
 
@@ -193,11 +259,8 @@ void Plimsor::mouseMoveEvent(QMouseEvent *event)
 {
     // A move carries every button held.
     MouseArgs a = mouseArgs(event, event->buttons());
-    const bool wasCaptured = m_Captured;
-    QPointer<Plimsor> self(this);
+    followPointer(event);
     UserControl_MouseMove(a.button, a.shift, a.x, a.y);
-    if (self && wasCaptured && !m_Captured)
-        forwardMissedMove(event);
 }
 
 void Plimsor::mouseReleaseEvent(QMouseEvent *event)
@@ -207,38 +270,47 @@ void Plimsor::mouseReleaseEvent(QMouseEvent *event)
     const bool clicked = event->button() == Qt::LeftButton && m_leftPressed && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         m_leftPressed = false;
+    followPointer(event);
+    // The release's own position decides whether a toggle button flips.
+    m_MouseInside = insideTwips(a.x, a.y);
     QPointer<Plimsor> self(this);
     UserControl_MouseUp(a.button, a.shift, a.x, a.y);
-    if (!self || !clicked)
-        return;
-    // The host's Click handler may open a modal window: the pointer must be free for it,
-    // or that window could not be clicked until it was closed by keyboard.
-    endCapture();
-    m_blockedSinceRelease = false;
-    UserControl_Click();
-    // Unless a modal window came and went (the pointer has been elsewhere since), it is
-    // still over the control: hold it again, so that its leaving is noticed as after any
-    // release.
-    if (self && !m_Captured && !m_blockedSinceRelease && isVisible() && !QApplication::activeModalWidget()
-        && !QApplication::activePopupWidget()) {
-        captureMouse();
-        m_Captured = true;
-    }
+    if (self && clicked)
+        UserControl_Click();
 }
 
 bool Plimsor::event(QEvent *event)
 {
-    // A modal window opened from one of the host's handlers gets the pointer.
-    if (event->type() == QEvent::WindowBlocked) {
-        m_blockedSinceRelease = true;
-        endCapture();
+    switch (event->type()) {
+    case QEvent::Leave: {
+        // The host may delete the control in the MouseMove this raises.
+        QPointer<Plimsor> self(this);
+        pointerLeft();
+        if (!self)
+            return true;
+        break;
+    }
+    case QEvent::EnabledChange:
+        // A disabled control gets no mouse notifications: it watches nothing.
+        if (!isEnabled()) {
+            stopWatching();
+            m_leftPressed = false;
+        }
+        break;
+    case QEvent::WindowBlocked:
+        // A modal window opened from one of the host's handlers has the pointer now.
+        stopWatching();
+        m_leftPressed = false;
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
 }
 
 void Plimsor::hideEvent(QHideEvent *event)
 {
-    // A hidden control holds no pointer.
-    endCapture();
+    stopWatching();
+    m_leftPressed = false;
     QWidget::hideEvent(event);
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks what libcorvatile shows a host: its dynamic symbols are the API alone (the four
 # entry points, Plimsor's public members, the Corvatile namespace), and loading it runs
-# no constructor of its own.
+# no constructor of its own. With the Designer plugin as second argument, checks that it
+# shows Qt's plugin functions and nothing else.
 set -euo pipefail
 lib=$1
+plugin=${2:-}
 # Names without their version (the library's symbols are all in version CORVATILE_16).
 symbols=$(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/@@CORVATILE_16$//')
 status=0
@@ -14,7 +16,7 @@ while IFS= read -r s; do
         "vtable for Plimsor"|"typeinfo for Plimsor"|"typeinfo name for Plimsor") ;;
         "vtable for Corvatile::"*|"typeinfo for Corvatile::"*|"typeinfo name for Corvatile::"*) ;;
         Corvatile::*) ;;
-        Plimsor::captureMouse*|Plimsor::releaseCapture*|Plimsor::endCapture*|Plimsor::forwardMissedMove*|\
+        Plimsor::insideTwips*|Plimsor::followPointer*|Plimsor::stopWatching*|Plimsor::pointerLeft*|\
         Plimsor::applyMousePointer*|Plimsor::drawCaption*|Plimsor::PropertyChanged*|Plimsor::qt_static_metacall*)
             echo "private member exported: $s"; status=1 ;;
         Plimsor::*) ;;
@@ -30,6 +32,18 @@ done
 # Constructors run at load: each translation unit with one has a _GLOBAL__sub_I_ function.
 if nm -C "$lib" | grep -q '_GLOBAL__sub_I_'; then
     echo "static constructors:"; nm -C "$lib" | grep '_GLOBAL__sub_I_'; status=1
+fi
+if [ -n "$plugin" ]; then
+    plugin_symbols=$(nm -D --defined-only -C "$plugin" | cut -d' ' -f3-)
+    while IFS= read -r s; do
+        case "$s" in
+            qt_plugin_*) ;;
+            *) echo "the Designer plugin exports: $s"; status=1 ;;
+        esac
+    done <<< "$plugin_symbols"
+    for wanted in qt_plugin_instance qt_plugin_query_metadata_v2; do
+        grep -qx "$wanted" <<< "$plugin_symbols" || { echo "the Designer plugin lacks $wanted"; status=1; }
+    done
 fi
 [ $status -eq 0 ] && echo "$(wc -l <<< "$symbols") exported symbols, all of the API; no static constructors"
 exit $status

@@ -70,7 +70,8 @@ TEST_F(PlimsorTest, MoveInsideTakesCaptureOnce)
     EXPECT_FALSE(b.captured());
     move(b, 0, 10, 10);
     EXPECT_TRUE(b.captured());
-    EXPECT_EQ(QWidget::mouseGrabber(), &b);
+    // Watching the pointer takes no hold on it: other widgets and programs keep their clicks.
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     move(b, 0, 500, 10);
     EXPECT_FALSE(b.captured());
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);

@@ -17,6 +17,8 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -167,6 +169,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -179,10 +182,10 @@ private:
     enum { kBottom = 0, kRight = 1, kLeft = 2, kTop = 3 };
 
     CORVATILE_NO_EXPORT void PropertyChanged(const QString &name);
-    CORVATILE_NO_EXPORT void captureMouse();
-    CORVATILE_NO_EXPORT void releaseCapture();
-    CORVATILE_NO_EXPORT void endCapture();
-    CORVATILE_NO_EXPORT void forwardMissedMove(const QMouseEvent *event);
+    CORVATILE_NO_EXPORT bool insideTwips(float x, float y) const;
+    CORVATILE_NO_EXPORT void followPointer(const QMouseEvent *event);
+    CORVATILE_NO_EXPORT void stopWatching();
+    CORVATILE_NO_EXPORT void pointerLeft();
     CORVATILE_NO_EXPORT void applyMousePointer();
     CORVATILE_NO_EXPORT void drawCaption(const QString &caption, double xTwips, double yTwips, const QColor &color);
 
@@ -212,7 +215,9 @@ private:
     bool m_inResize = false;
     QPainter *m_painter = nullptr;
     bool m_leftPressed = false;
-    bool m_blockedSinceRelease = false;
+    // The window whose pointer events the control follows while it watches the pointer.
+    QPointer<QObject> m_pointerWindow;
+    QPointF m_lastPointer;
     bool m_formLoading = false;
     bool m_valueWaitsForStyle = false;
 };

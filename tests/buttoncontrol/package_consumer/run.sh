@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs Corvatile from a build tree into a temporary prefix, then builds and runs
 # programs against it as outside projects would: a linked one through CMake's
-# find_package, one through pkg-config, and a host from the headers alone that loads the
-# library with dlopen; the first and the last under AddressSanitizer. Neither the CMake
-# project nor the pkg-config command names a C++ standard: the package must.
+# find_package, one through pkg-config, and two hosts from the headers alone that load the
+# library with dlopen (a test host and the README's example); all but the pkg-config one
+# under AddressSanitizer. Neither the CMake project nor the pkg-config command names a
+# C++ standard: the package must.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +29,7 @@ readelf -d "$plugin" | grep -E 'R(UN)?PATH' | grep -qF '$ORIGIN/../../..'
 
 mkdir "$work/src"
 cp "$here/consumer.cmake" "$work/src/CMakeLists.txt"
-cp "$here/main.cpp" "$here/dlopen_host.cpp" "$work/src/"
+cp "$here/main.cpp" "$here/dlopen_host.cpp" "$here/../../../buttoncontrol/examples/plimsor_host.cpp" "$work/src/"
 quiet() { "$@" >"$work/log" 2>&1 || { cat "$work/log"; return 1; }; }
 quiet cmake -S "$work/src" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix"
 quiet cmake --build "$work/cmake-build"
@@ -36,6 +37,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=23
 "$work/cmake-build/consumer"
 "$work/cmake-build/dlopen_host" "$lib"
 "$work/cmake-build/dlopen_host" --designer-plugin "$plugin"
+# The example host runs its whole round: registers, creates two buttons, shows them, quits.
+"$work/cmake-build/example_host" --library "$lib" --screenshot "$work/example.png"
+test -s "$work/example.png"
 
 export PKG_CONFIG_PATH=$(dirname "$pc")
 libdir=$(pkg-config --variable=libdir corvatile)
@@ -43,4 +47,4 @@ libdir=$(pkg-config --variable=libdir corvatile)
 c++ $(pkg-config --cflags corvatile) "$here/main.cpp" -o "$work/pc-consumer" \
     $(pkg-config --libs corvatile) -Wl,-rpath,"$libdir"
 "$work/pc-consumer"
-echo "find_package, dlopen and pkg-config consumers ran"
+echo "find_package, dlopen, example host and pkg-config consumers ran"
