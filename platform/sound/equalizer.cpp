@@ -73,17 +73,23 @@ void Equalizer::Process(int16_t *block, int lastIndex)
         m_channels = channels;
         m_phase = 0;
     }
-    const Section *sections = m_sections.data();
-    const size_t count = m_sections.size();
-    int ch = m_phase;
-    for (int i = 0; i <= lastIndex; ++i) {
-        BiquadState *state = &m_state[static_cast<size_t>(ch) * kMaxBands];
-        double x = block[i];
-        for (size_t s = 0; s < count; ++s)
-            x = state[sections[s].band].process(sections[s].coefficients, x);
-        block[i] = clipSample(x);
-        if (++ch == channels)
-            ch = 0;
+    // Band by band over a chunk of the block: every sample still meets the bands in order with
+    // its channel's states, as sample by sample, while a band's states stay in registers.
+    constexpr int kChunk = 256;
+    double x[kChunk];
+    int phase = m_phase;
+    for (int from = 0; from <= lastIndex; from += kChunk) {
+        const int n = std::min(kChunk, lastIndex + 1 - from);
+        for (int i = 0; i < n; ++i)
+            x[i] = block[from + i];
+        for (const Section &section : m_sections) {
+            const BiquadCoefficients c = section.coefficients;
+            forEachInterleaved(&m_state[static_cast<size_t>(section.band) * kMaxChannels], channels, phase, n,
+                               [&c, &x](BiquadState &state, int i) { x[i] = state.process(c, x[i]); });
+        }
+        for (int i = 0; i < n; ++i)
+            block[from + i] = clipSample(x[i]);
+        phase = (phase + n % channels) % channels;
     }
-    m_phase = ch;
+    m_phase = phase;
 }

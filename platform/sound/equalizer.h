@@ -58,7 +58,7 @@ private:
         int band = 0;
     };
     std::vector<Section> m_sections;   // the bands that are not flat
-    std::vector<BiquadState> m_state;  // kMaxChannels x kMaxBands
+    std::vector<BiquadState> m_state;  // kMaxBands x kMaxChannels
     int m_rate = 0;
     int m_channels = 0;
     int m_phase = 0;
