@@ -193,7 +193,10 @@ int main(int argc, char **argv)
                 (pass == 0 ? laterProcess : sendOnly).push_back(child->ms());
         }
 
-        // Interleaved with the rest, so the machine's load falls on both sides alike.
+        // Interleaved with the rest, so the machine's load falls on both sides alike; with
+        // nothing playing, as for the other starts.
+        if (!stop())
+            return 2;
         Child bare(QStringLiteral(BARE_START_EXE), {});
         if (!pumpUntil([&] { return bare.done(); }) || !bare.ok())
             return 7;
