@@ -55,13 +55,13 @@ inline int16_t clipSample(double v)
 }
 
 // Calls step(state, i) for the samples 0..count-1 of an interleaved block whose sample 0
-// belongs to channel phase, with the state of that sample's channel. Stereo keeps both states
+// belongs to channel phase, with the state (one or more sections') of that sample's channel. Stereo keeps both states
 // in registers, so the two channels' recursions overlap instead of waiting on memory.
-template <typename Step>
-void forEachInterleaved(BiquadState *states, int channels, int phase, int count, Step step)
+template <typename State, typename Step>
+void forEachInterleaved(State *states, int channels, int phase, int count, Step step)
 {
     if (channels == 2) {
-        BiquadState left = states[0], right = states[1];
+        State left = states[0], right = states[1];
         int i = 0;
         if (phase == 1 && count > 0)
             step(right, i++);

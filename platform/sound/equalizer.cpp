@@ -82,9 +82,25 @@ void Equalizer::Process(int16_t *block, int lastIndex)
         const int n = std::min(kChunk, lastIndex + 1 - from);
         for (int i = 0; i < n; ++i)
             x[i] = block[from + i];
-        for (const Section &section : m_sections) {
-            const BiquadCoefficients c = section.coefficients;
-            forEachInterleaved(&m_state[static_cast<size_t>(section.band) * kMaxChannels], channels, phase, n,
+        // Two bands per pass: the second band of one sample overlaps the first of the next.
+        size_t s = 0;
+        for (; s + 1 < m_sections.size(); s += 2) {
+            const BiquadCoefficients c1 = m_sections[s].coefficients, c2 = m_sections[s + 1].coefficients;
+            BiquadState *first = stateOf(m_sections[s].band), *second = stateOf(m_sections[s + 1].band);
+            StatePair pairs[kMaxChannels];
+            for (int ch = 0; ch < channels; ++ch)
+                pairs[ch] = {first[ch], second[ch]};
+            forEachInterleaved(pairs, channels, phase, n, [&c1, &c2, &x](StatePair &p, int i) {
+                x[i] = p.second.process(c2, p.first.process(c1, x[i]));
+            });
+            for (int ch = 0; ch < channels; ++ch) {
+                first[ch] = pairs[ch].first;
+                second[ch] = pairs[ch].second;
+            }
+        }
+        if (s < m_sections.size()) {
+            const BiquadCoefficients c = m_sections[s].coefficients;
+            forEachInterleaved(stateOf(m_sections[s].band), channels, phase, n,
                                [&c, &x](BiquadState &state, int i) { x[i] = state.process(c, x[i]); });
         }
         for (int i = 0; i < n; ++i)
