@@ -100,7 +100,14 @@ int main(int argc, char **argv)
     FirstShow::whenDone([login, mainForm] {
         login->setReceiver([mainForm](const QString &line) { StartLine::handle(*mainForm, line); });
     });
-    // The start-up benchmark measures up to this point.
+    // The start-up benchmark measures up to this point, or on to the end of the play list's
+    // load, which waits for the first paint.
+    if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_LOADED"))
+        FirstShow::whenDone([&app] {
+            std::fputs("loaded\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+        });
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))
         QTimer::singleShot(0, &app, [] {
             std::fputs("shown\n", stdout);

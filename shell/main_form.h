@@ -1,9 +1,13 @@
 #pragma once
 
 // The main window. One class whose members belong to four subsystems: the frame, start-up,
-// exit and window menus are defined in shell/, the album tree, lists and database work in
-// library/main_form_library.cpp, engine choice, transport and auto-advance in
-// playback/main_form_playback.cpp, and the transfer slots in network/main_form_network.cpp.
+// exit and window menus are defined in shell/ (main_form*.cpp); the album tree, play-lists
+// and list commands in library/ (main_form_albums.cpp, main_form_play_list.cpp,
+// main_form_list_commands.cpp, main_form_adding.cpp and the list_*.cpp files); engine
+// choice, transport and auto-advance in playback/ (engine_choice.cpp, main_form_playback.cpp,
+// main_form_transport.cpp, main_form_volume.cpp); the transfer slots, downloads, probes and
+// web search in network/ (main_form_slots.cpp, main_form_downloads.cpp, probes.cpp,
+// main_form_web_search.cpp).
 
 #include <QMainWindow>
 #include <QPointer>

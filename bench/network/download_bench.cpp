@@ -88,11 +88,12 @@ int main(int argc, char **argv)
 
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto one = reporter.times.find("BM_OneDownload"), six = reporter.times.find("BM_SixDownloads");
-    if (one != reporter.times.end() && six != reporter.times.end() && six->second > 0) {
+    const double one = reporter.timeOf("BM_OneDownload"), six = reporter.timeOf("BM_SixDownloads");
+    if (one > 0 && six > 0) {
         // Six times the bytes in the time measured: the throughput ratio.
-        const double ratio = 6.0 * one->second / six->second;
-        std::printf("throughput six at once / one = %.2fx (target >= 5x)\n", ratio);
+        std::printf("throughput six at once / one = %.2fx (target >= 5x)\n", 6.0 * one / six);
+    } else {
+        std::printf("throughput six at once / one: not measured\n");
     }
     benchmark::Shutdown();
     return 0;

@@ -56,15 +56,6 @@ void BM_SixProbes(benchmark::State &state) { run(state, 6); }
 BENCHMARK(BM_OneProbe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SixProbes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The time of a run whose name begins with prefix (Google Benchmark adds the run's options).
-double timeOf(const BenchSupport::RatioReporter &reporter, const std::string &prefix)
-{
-    for (const auto &[name, time] : reporter.times)
-        if (name.rfind(prefix + "/", 0) == 0 || name == prefix)
-            return time;
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,10 +74,16 @@ int main(int argc, char **argv)
 
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double one = timeOf(reporter, "BM_OneProbe"), six = timeOf(reporter, "BM_SixProbes");
+    const double one = reporter.timeOf("BM_OneProbe"), six = reporter.timeOf("BM_SixProbes");
     if (one > 0 && six > 0) {
-        // Six times the probes in the time measured: the throughput ratio.
-        std::printf("probe throughput six at once / one = %.2fx (target >= 5x)\n", 6.0 * one / six);
+        // Six times the probes in the time measured: the throughput ratio. The server's fixed
+        // wait is nearly all of each probe's time, so the figure tells whether the probes
+        // overlap, not how much work a probe costs.
+        std::printf("probe throughput six at once / one = %.2fx (target >= 5x): the server waits a fixed %d ms "
+                    "before each answer, so this shows only that six probes overlap (6x: fully)\n",
+                    6.0 * one / six, kAnswerDelayMs);
+    } else {
+        std::printf("probe throughput six at once / one: not measured\n");
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,7 @@
 // Decoding a 60-second APE and Ogg through the sound layer, against libavformat and libavcodec
 // decoding the same files in this process to interleaved 16-bit samples (the layer's output),
-// measured in the same run. Each layer figure is printed as a ratio to that reference:
+// measured in the same run, one reference decode before each measured run so that the machine's
+// load falls on both alike. Each layer figure is printed as a ratio to that reference:
 //   decode      the decoder alone, block by block
 //   decode_dsp  the decoder and the DSP chain of play_dsp on one thread, without output
 //   play        decoder, worker, ring and device callback into SDL's disk driver on /dev/null
@@ -37,7 +38,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace {
@@ -135,25 +135,11 @@ double libavSeconds(int kind)
     return seconds;
 }
 
-// The reference of this run: the best of three, measured once per file.
-double reference(int kind)
-{
-    static std::map<int, double> cache;
-    auto it = cache.find(kind);
-    if (it == cache.end()) {
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i)
-            best = std::min(best, libavSeconds(kind));
-        it = cache.emplace(kind, best).first;
-    }
-    return it->second;
-}
-
 // Best against best: the machine's other work only ever adds time.
-void report(benchmark::State &state, int kind, double best)
+void report(benchmark::State &state, int kind, double best, double reference)
 {
-    state.counters["ratio_to_libav"] = best / reference(kind);
-    state.counters["libav_s"] = reference(kind);
+    state.counters["ratio_to_libav"] = best / reference;
+    state.counters["libav_s"] = reference;
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
 
@@ -171,12 +157,19 @@ void BM_LibavDecode(benchmark::State &state)
     state.SetLabel(kind == 0 ? "60 s APE" : "60 s Ogg");
 }
 
-// Runs body(stream) on a freshly opened decoder per iteration and reports the best as a ratio.
+// Runs body(stream) on a freshly opened decoder per iteration and reports the best as a ratio
+// to the best of the reference decodes, one run just before each iteration.
 template <typename Body>
 void timedRuns(benchmark::State &state, int kind, Body body)
 {
-    double best = 1e9;
+    double best = 1e9, bestReference = 1e9;
     for (auto _ : state) {
+        const double reference = libavSeconds(kind); // outside the manual time
+        if (reference < 0) {
+            state.SkipWithError("libavcodec could not decode");
+            return;
+        }
+        bestReference = std::min(bestReference, reference);
         QElapsedTimer t;
         t.start();
         auto stream = decoderFor(kind);
@@ -188,7 +181,7 @@ void timedRuns(benchmark::State &state, int kind, Body body)
         state.SetIterationTime(s);
         best = std::min(best, s);
     }
-    report(state, kind, best);
+    report(state, kind, best, bestReference);
 }
 
 void BM_LayerDecode(benchmark::State &state)
@@ -327,7 +320,7 @@ void BM_LayerPlayDsp(benchmark::State &state)
 BENCHMARK(BM_LibavDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecode)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerDecodeDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OwnPlayerChain)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnPlayerChain)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlay)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerPlayDsp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 // Start-up time of the player against a minimal Qt window, measured alternately in one run:
 //  - under Xvfb with openbox, from exec to the X map event of the program's window, with an
-//    empty album and with an album of 100,000 entries selected (target: at most 2x);
-//  - offscreen, from exec to the first turn of the event loop.
+//    empty album selected (target: at most 2x);
+//  - offscreen, from exec to the first turn of the event loop;
+//  - with an album of 100,000 entries selected, from exec to the end of its load (status
+//    "加载播放列表完成."), which waits for the window's first paint: under Xvfb and offscreen.
 // Usage: startup_bench [rounds] [player executable]
 #include "bench/startup/x_map_watch.h"
 #include "library/module_database.h"
@@ -18,7 +20,8 @@
 
 namespace {
 
-double runUntilShown(const QString &program, const QProcessEnvironment &env)
+// Milliseconds from exec to the line the program prints when it has got that far.
+double runUntil(const QString &program, const QProcessEnvironment &env, const QByteArray &line)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -26,17 +29,22 @@ double runUntilShown(const QString &program, const QProcessEnvironment &env)
     QElapsedTimer t;
     t.start();
     p.start();
-    // The clock stops when the program says its window is shown.
+    // The clock stops when the program says it got there.
     while (!p.canReadLine() && p.state() != QProcess::NotRunning)
         p.waitForReadyRead(60000);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    const bool shown = p.readLine().trimmed() == "shown";
+    const bool reached = p.readLine().trimmed() == line;
     p.waitForFinished(60000);
-    if (!shown || p.exitCode() != 0) {
+    if (!reached || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
         return -1;
     }
     return ms;
+}
+
+double runUntilShown(const QString &program, const QProcessEnvironment &env)
+{
+    return runUntil(program, env, "shown");
 }
 
 double median(std::vector<double> v)
@@ -128,17 +136,20 @@ int main(int argc, char **argv)
     QProcessEnvironment env = folders(root.path(), root.filePath(QStringLiteral("program")));
     QProcessEnvironment bigEnv = folders(root.path(), root.filePath(QStringLiteral("program-big")));
     env.insert(QStringLiteral("QUORBEL_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
-    bigEnv.insert(QStringLiteral("QUORBEL_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     QProcessEnvironment minimalEnv = env;
+    // The big album is timed to the end of its load: the program says "loaded" and ends then.
+    bigEnv.insert(QStringLiteral("QUORBEL_EXIT_WHEN_LOADED"), QStringLiteral("1"));
+    auto runUntilLoaded = [&player, &bigEnv] { return runUntil(player, bigEnv, "loaded"); };
 
     // The first starts set up the data folders; they are not measured.
-    if (runUntilShown(player, env) < 0 || runUntilShown(player, bigEnv) < 0 || runUntilShown(minimal, env) < 0)
+    if (runUntilShown(player, env) < 0 || runUntilLoaded() < 0 || runUntilShown(minimal, env) < 0)
         return 1;
     if (!fillFirstAlbum(root.filePath(QStringLiteral("program-big")), 100000)) {
         std::fprintf(stderr, "could not fill the big album\n");
         return 1;
     }
-    runUntilShown(player, bigEnv);
+    if (runUntilLoaded() < 0)
+        return 1;
 
     StartupBench::XDisplay x;
     auto xEnv = [&x](QProcessEnvironment e) {
@@ -147,17 +158,19 @@ int main(int argc, char **argv)
         e.insert(QStringLiteral("DISPLAY"), x.name());
         return e.toStringList();
     };
-    std::vector<double> xPlayer, xBig, xMinimal, player0, big0, minimal0;
+    std::vector<double> xPlayer, xBig, xBigLoaded, xMinimal, player0, big0, minimal0;
     QStringList playerLibraries, minimalLibraries;
     for (int i = 0; i < rounds; ++i) {
         if (!x.name().isEmpty()) {
             // The first round also records what each had mapped when its window came up.
             xPlayer.push_back(x.timeToMap(player, xEnv(env), i == 0 ? &playerLibraries : nullptr));
-            xBig.push_back(x.timeToMap(player, xEnv(bigEnv)));
+            double loaded = -1;
+            xBig.push_back(x.timeToMap(player, xEnv(bigEnv), nullptr, "loaded", &loaded));
+            xBigLoaded.push_back(loaded);
             xMinimal.push_back(x.timeToMap(minimal, xEnv(minimalEnv), i == 0 ? &minimalLibraries : nullptr));
         }
         player0.push_back(runUntilShown(player, env));
-        big0.push_back(runUntilShown(player, bigEnv));
+        big0.push_back(runUntilLoaded());
         minimal0.push_back(runUntilShown(minimal, minimalEnv));
     }
     if (x.name().isEmpty()) {
@@ -165,18 +178,23 @@ int main(int argc, char **argv)
     } else if (std::count(xPlayer.begin(), xPlayer.end(), -1.0) + std::count(xBig.begin(), xBig.end(), -1.0) +
                    std::count(xMinimal.begin(), xMinimal.end(), -1.0) > 0) {
         std::printf("start-up to the mapped window under Xvfb with openbox: a window never mapped\n");
+    } else if (std::count_if(xBigLoaded.begin(), xBigLoaded.end(), [](double ms) { return ms < 0; }) > 0) {
+        std::printf("start-up under Xvfb with openbox: the album of 100,000 entries never finished loading\n");
     } else {
-        const double a = median(xPlayer), b = median(xMinimal), c = median(xBig);
+        const double a = median(xPlayer), b = median(xMinimal), c = median(xBigLoaded);
         std::printf("start-up to the mapped window, Xvfb with openbox (median of %d): player %.1f ms, minimal Qt window "
                     "%.1f ms, ratio %.2fx (target <= 2x)\n",
                     rounds, a, b, a / b);
-        std::printf("  with an album of 100,000 entries selected: player %.1f ms, ratio %.2fx\n", c, c / b);
+        std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx "
+                    "(its window mapped at %.1f ms)\n",
+                    c, c / b, median(xBig));
         printLibraries(playerLibraries, minimalLibraries);
     }
     const double a = median(player0), b = median(minimal0);
     std::printf("start-up to the first event-loop turn, offscreen (median of %d): player %.1f ms, minimal Qt program "
                 "%.1f ms, ratio %.2fx\n",
                 rounds, a, b, a / b);
-    std::printf("  with an album of 100,000 entries selected: player %.1f ms, ratio %.2fx\n", median(big0), median(big0) / b);
+    std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx\n",
+                median(big0), median(big0) / b);
     return 0;
 }

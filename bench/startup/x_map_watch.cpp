@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,9 +65,30 @@ QStringList mappedLibraries(pid_t pid)
     return out;
 }
 
+// Milliseconds on the clock when the line arrives on fd; negative when it does not come
+// before the clock reaches the limit or the writer ends.
+double waitForLine(int fd, const QByteArray &line, const QElapsedTimer &clock, qint64 limitMs)
+{
+    QByteArray seen;
+    pollfd p {fd, POLLIN, 0};
+    char buf[256];
+    while (clock.elapsed() < limitMs) {
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return -1;
+        seen.append(buf, qsizetype(n));
+        for (const QByteArray &l : seen.split('\n'))
+            if (l.trimmed() == line)
+                return double(clock.nsecsElapsed()) / 1e6;
+    }
+    return -1;
+}
+
 } // namespace
 
-pid_t spawn(const QString &program, const QStringList &args, const QStringList &env)
+pid_t spawn(const QString &program, const QStringList &args, const QStringList &env, int stdoutFd)
 {
     std::vector<QByteArray> argStrings {program.toLocal8Bit()};
     for (const QString &a : args)
@@ -75,10 +97,14 @@ pid_t spawn(const QString &program, const QStringList &args, const QStringList &
     for (const QString &e : env)
         envStrings.push_back(e.toLocal8Bit());
     std::vector<char *> argv = cStrings(argStrings), envp = cStrings(envStrings);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
 }
 
 void end(pid_t pid)
@@ -206,7 +232,8 @@ XDisplay::~XDisplay()
     end(m_server);
 }
 
-double XDisplay::timeToMap(const QString &program, const QStringList &env, QStringList *libraries)
+double XDisplay::timeToMap(const QString &program, const QStringList &env, QStringList *libraries,
+                           const QByteArray &untilLine, double *lineMs)
 {
     if (m_name.isEmpty())
         return -1;
@@ -214,11 +241,19 @@ double XDisplay::timeToMap(const QString &program, const QStringList &env, QStri
     // Events of an earlier run must not count for this one.
     while (xcb_generic_event_t *e = xcb_poll_for_event(w.c))
         free(e);
+    int out[2] = {-1, -1};
+    if (lineMs && ::pipe2(out, O_CLOEXEC) != 0)
+        return -1;
     QElapsedTimer t;
     t.start();
-    const pid_t pid = spawn(program, {}, env);
-    if (pid < 0)
+    const pid_t pid = spawn(program, {}, env, out[1]);
+    if (out[1] >= 0)
+        ::close(out[1]);
+    if (pid < 0) {
+        if (out[0] >= 0)
+            ::close(out[0]);
         return -1;
+    }
     double ms = -1;
     auto ours = [&](xcb_window_t win) { return w.windowPid(win) == pid; };
     pollfd p {xcb_get_file_descriptor(w.c), POLLIN, 0};
@@ -251,6 +286,10 @@ double XDisplay::timeToMap(const QString &program, const QStringList &env, QStri
         }
         free(e);
     }
+    if (lineMs) {
+        *lineMs = ms >= 0 ? waitForLine(out[0], untilLine, t, 60000) : -1;
+        ::close(out[0]);
+    }
     // Stopped first, so that what it maps after its window came up does not count.
     if (libraries && ms >= 0) {
         ::kill(pid, SIGSTOP);
@@ -269,7 +308,12 @@ struct XDisplay::Watch {};
 
 XDisplay::XDisplay() : m_error(QStringLiteral("built without xcb")) {}
 XDisplay::~XDisplay() = default;
-double XDisplay::timeToMap(const QString &, const QStringList &, QStringList *) { return -1; }
+double XDisplay::timeToMap(const QString &, const QStringList &, QStringList *, const QByteArray &, double *lineMs)
+{
+    if (lineMs)
+        *lineMs = -1;
+    return -1;
+}
 
 #endif
 

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up under a real X server: a private Xvfb display with openbox as window manager, and
 // the time from starting a program to the X map event of its first managed window.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +10,9 @@
 
 namespace StartupBench {
 
-// Starts a program with the given environment; gives its pid, or -1.
-pid_t spawn(const QString &program, const QStringList &args, const QStringList &env);
+// Starts a program with the given environment; gives its pid, or -1. With stdoutFd, the
+// program's standard output goes there.
+pid_t spawn(const QString &program, const QStringList &args, const QStringList &env, int stdoutFd = -1);
 // Ends a program: SIGTERM, then SIGKILL when it does not end within a few seconds.
 void end(pid_t pid);
 
@@ -26,8 +28,11 @@ public:
     QString error() const { return m_error; }
     // Milliseconds from exec to the map event of a window whose _NET_WM_PID is the program's;
     // negative when it never maps within a minute. The program is killed afterwards. With
-    // libraries, the shared libraries it had mapped at that moment (from /proc/PID/maps).
-    double timeToMap(const QString &program, const QStringList &env, QStringList *libraries = nullptr);
+    // libraries, the shared libraries it had mapped at that moment (from /proc/PID/maps). With
+    // untilLine, also the milliseconds from exec to that line on its standard output (negative
+    // when it never comes), for work the program does after its window is up.
+    double timeToMap(const QString &program, const QStringList &env, QStringList *libraries = nullptr,
+                     const QByteArray &untilLine = {}, double *lineMs = nullptr);
 
 private:
     struct Watch;

@@ -38,11 +38,7 @@ void BiquadFilter::Process(int16_t *block, int lastIndex)
         return; // no usable design: pass the block through
     // The channel phase carries over, so a block may end inside a frame.
     const BiquadCoefficients c = m_coefficients;
-    int ch = m_phase;
-    for (int i = 0; i <= lastIndex; ++i) {
-        block[i] = clipSample(m_state[ch].process(c, block[i]));
-        if (++ch == channels)
-            ch = 0;
-    }
-    m_phase = ch;
+    forEachInterleaved(m_state.data(), channels, m_phase, lastIndex + 1,
+                       [&c, block](BiquadState &state, int i) { block[i] = clipSample(state.process(c, block[i])); });
+    m_phase = (m_phase + (lastIndex + 1) % channels) % channels;
 }

@@ -34,18 +34,53 @@ struct BiquadState {
     }
 };
 
-// Rounds half to even and clips to the 16-bit range. Inline and without a libm call: it runs
-// once per sample in every filter stage.
+// The nearest integer, half to even (std::nearbyint in the default rounding mode), for
+// |v| < 2^51. Inline and without a libm call: it runs once per sample in every stage.
+inline double nearestEven(double v)
+{
+    // Adding 1.5 * 2^52 pushes the fraction out of the mantissa, rounding half to even in the
+    // default rounding mode; the subtraction is then exact. Strict IEEE keeps the pair.
+    constexpr double kShift = 6755399441055744.0;
+    return (v + kShift) - kShift;
+}
+
+// Rounds half to even and clips to the 16-bit range.
 inline int16_t clipSample(double v)
 {
     if (v >= 32767)
         return 32767;
     if (v <= -32768)
         return -32768;
-    // Adding 1.5 * 2^52 pushes the fraction out of the mantissa, rounding half to even in the
-    // default rounding mode; the subtraction is then exact. Strict IEEE keeps the pair.
-    constexpr double kShift = 6755399441055744.0;
-    return static_cast<int16_t>((v + kShift) - kShift);
+    return static_cast<int16_t>(nearestEven(v));
+}
+
+// Calls step(state, i) for the samples 0..count-1 of an interleaved block whose sample 0
+// belongs to channel phase, with the state (one or more sections') of that sample's channel. Stereo keeps both states
+// in registers, so the two channels' recursions overlap instead of waiting on memory.
+template <typename State, typename Step>
+void forEachInterleaved(State *states, int channels, int phase, int count, Step step)
+{
+    if (channels == 2) {
+        State left = states[0], right = states[1];
+        int i = 0;
+        if (phase == 1 && count > 0)
+            step(right, i++);
+        for (; i + 1 < count; i += 2) {
+            step(left, i);
+            step(right, i + 1);
+        }
+        if (i < count)
+            step(left, i);
+        states[0] = left;
+        states[1] = right;
+        return;
+    }
+    int ch = phase;
+    for (int i = 0; i < count; ++i) {
+        step(states[ch], i);
+        if (++ch == channels)
+            ch = 0;
+    }
 }
 
 int currentBlockChannels();

@@ -73,17 +73,39 @@ void Equalizer::Process(int16_t *block, int lastIndex)
         m_channels = channels;
         m_phase = 0;
     }
-    const Section *sections = m_sections.data();
-    const size_t count = m_sections.size();
-    int ch = m_phase;
-    for (int i = 0; i <= lastIndex; ++i) {
-        BiquadState *state = &m_state[static_cast<size_t>(ch) * kMaxBands];
-        double x = block[i];
-        for (size_t s = 0; s < count; ++s)
-            x = state[sections[s].band].process(sections[s].coefficients, x);
-        block[i] = clipSample(x);
-        if (++ch == channels)
-            ch = 0;
+    // Band by band over a chunk of the block: every sample still meets the bands in order with
+    // its channel's states, as sample by sample, while a band's states stay in registers.
+    constexpr int kChunk = 256;
+    double x[kChunk];
+    int phase = m_phase;
+    for (int from = 0; from <= lastIndex; from += kChunk) {
+        const int n = std::min(kChunk, lastIndex + 1 - from);
+        for (int i = 0; i < n; ++i)
+            x[i] = block[from + i];
+        // Two bands per pass: the second band of one sample overlaps the first of the next.
+        size_t s = 0;
+        for (; s + 1 < m_sections.size(); s += 2) {
+            const BiquadCoefficients c1 = m_sections[s].coefficients, c2 = m_sections[s + 1].coefficients;
+            BiquadState *first = stateOf(m_sections[s].band), *second = stateOf(m_sections[s + 1].band);
+            StatePair pairs[kMaxChannels];
+            for (int ch = 0; ch < channels; ++ch)
+                pairs[ch] = {first[ch], second[ch]};
+            forEachInterleaved(pairs, channels, phase, n, [&c1, &c2, &x](StatePair &p, int i) {
+                x[i] = p.second.process(c2, p.first.process(c1, x[i]));
+            });
+            for (int ch = 0; ch < channels; ++ch) {
+                first[ch] = pairs[ch].first;
+                second[ch] = pairs[ch].second;
+            }
+        }
+        if (s < m_sections.size()) {
+            const BiquadCoefficients c = m_sections[s].coefficients;
+            forEachInterleaved(stateOf(m_sections[s].band), channels, phase, n,
+                               [&c, &x](BiquadState &state, int i) { x[i] = state.process(c, x[i]); });
+        }
+        for (int i = 0; i < n; ++i)
+            block[from + i] = clipSample(x[i]);
+        phase = (phase + n % channels) % channels;
     }
-    m_phase = ch;
+    m_phase = phase;
 }

@@ -58,7 +58,12 @@ private:
         int band = 0;
     };
     std::vector<Section> m_sections;   // the bands that are not flat
-    std::vector<BiquadState> m_state;  // kMaxChannels x kMaxBands
+    struct StatePair {
+        BiquadState first, second;
+    };
+    // The channel states of a band, one after the other.
+    BiquadState *stateOf(int band) { return &m_state[static_cast<size_t>(band) * kMaxChannels]; }
+    std::vector<BiquadState> m_state;  // kMaxBands x kMaxChannels
     int m_rate = 0;
     int m_channels = 0;
     int m_phase = 0;

@@ -4,15 +4,6 @@
 
 namespace modDSP {
 
-int16_t Clip16(double value)
-{
-    if (value > 32767)
-        return 32767;
-    if (value < -32768)
-        return -32768;
-    return static_cast<int16_t>(std::nearbyint(value));
-}
-
 double AmplitudeToDB(int amplitude)
 {
     if (amplitude == 0)
@@ -84,27 +75,34 @@ void ApplyFlanger(FlangerState &f, int16_t *block, int lastIndex)
     if (!block)
         return;
     // Pairs of samples (channel 0, channel 1), also for a single-channel stream; an odd last
-    // sample is left alone.
+    // sample is left alone. The sweep and the write position stay far inside the int range, so
+    // casts stand in for libm's floor, trunc and nearbyint, a call each per frame otherwise.
+    float delay = f.Delay, step = f.DelayStep, writePos = f.WritePos;
     for (int i = 0; i + 1 <= lastIndex; i += 2) {
-        int r = (int(std::floor(f.Delay)) + int(std::nearbyint(f.WritePos))) % rows;
+        const int whole = int(delay); // toward zero
+        const int below = float(whole) > delay ? whole - 1 : whole;
+        const int w = int(nearestEven(writePos));
+        int r = (below + w) % rows;
         if (r < 0)
             r += rows;
         const int r2 = (r + 1) % rows;
-        const float frac = f.Delay - std::trunc(f.Delay);
-        const int w = int(std::nearbyint(f.WritePos));
+        const float frac = delay - float(whole);
         for (int c = 0; c < 2; ++c) {
             const float x = block[i + c];
             const float y = (1 - frac) * f.Buffer[r][c] + frac * f.Buffer[r2][c] + x;
             f.Buffer[w][c] = x;
             block[i + c] = Clip16(y);
         }
-        f.WritePos += 1;
-        if (f.WritePos >= rows)
-            f.WritePos = 0;
-        f.Delay += f.DelayStep;
-        if (f.Delay < 0 || f.Delay > rows)
-            f.DelayStep = -f.DelayStep;
+        writePos += 1;
+        if (writePos >= rows)
+            writePos = 0;
+        delay += step;
+        if (delay < 0 || delay > rows)
+            step = -step;
     }
+    f.Delay = delay;
+    f.DelayStep = step;
+    f.WritePos = writePos;
 }
 
 } // namespace modDSP

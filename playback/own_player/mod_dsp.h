@@ -10,6 +10,8 @@
 // from file to file, the echo line is renewed by InitEcho. Both are touched by one thread at a
 // time (the output's worker while it runs, the UI thread at open when it does not).
 
+#include "platform/sound/biquad.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +32,10 @@ struct FlangerState {
 };
 
 // The 16-bit range, rounding half to even inside it.
-int16_t Clip16(double value);
+inline int16_t Clip16(double value)
+{
+    return clipSample(value);
+}
 // 20 log10(|a| / 32768); -96 for silence.
 double AmplitudeToDB(int amplitude);
 
