@@ -3,8 +3,10 @@
 
 #include "library/form_find_list.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +59,33 @@ TEST_F(ListCommandsTest, SearchInTheAlbumMatchesOneColumnInAnyCaseAndHitsAccumul
     });
     form->menu在当前专辑中查找_Click();
     EXPECT_EQ(resultKeys(*form), (QStringList{a, c}));
+}
+
+TEST_F(ListCommandsTest, FoundRowsShowTheirWholeNames)
+{
+    const QStringList names{QStringLiteral("一首名字相当长的歌曲，长到表头装不下 long name one.mp3"),
+                            QStringLiteral("another rather long file name that needs a wide column two.wma")};
+    QStringList paths;
+    for (const QString &n : names)
+        paths << makeFile(QStringLiteral("f/") + n);
+    album(paths);
+    form->show();
+    form->SSTab1->setTab(0);
+    onModal("FormFindList", [](QWidget *w) {
+        auto *f = static_cast<FormFindList *>(w);
+        f->Combo1->setCurrentIndex(0);
+        f->Text1->setText(QStringLiteral("long"));
+        f->Command1->click();
+    });
+    form->menu在当前专辑中查找_Click();
+    ASSERT_EQ(form->ListView2->ListItems().Count(), 2);
+    QApplication::processEvents();
+    // Each column is at least as wide as the view itself would make it for its cells.
+    ListView *results = form->ListView2;
+    const QAbstractItemView *view = results;
+    for (int c = 0; c < results->header()->count(); ++c)
+        EXPECT_GE(results->header()->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
+    EXPECT_GT(results->header()->sectionSize(0), results->fontMetrics().horizontalAdvance(names.first()));
 }
 
 TEST_F(ListCommandsTest, AnEmptySearchKeepsTheWindowOpen)
