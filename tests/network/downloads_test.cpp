@@ -407,8 +407,7 @@ TEST_F(DownloadsTest, TheSavedNameLeavesOthersFilesAloneAndHoldsNoControlCharact
 
         EXPECT_EQ(row(i).Key(), dir + r.expected);
         QFile saved(dir + r.expected);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_EQ(saved.readAll(), body);
+        EXPECT_TRUE(saved.open(QIODevice::ReadOnly) && saved.readAll() == body);
         QStringList expectedFiles = r.existing;
         expectedFiles << r.expected;
         expectedFiles.sort();
