@@ -41,8 +41,10 @@ void HttpFixtureServer::listen(QTcpServer *server)
     m_server = server;
     m_server->listen(QHostAddress::LocalHost, 0);
     // A TLS connection is pending only after its handshake, later than newConnection.
-    connect(m_server, &QTcpServer::newConnection, this, &HttpFixtureServer::onNewConnection);
-    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpFixtureServer::onNewConnection);
+    if (m_tls)
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpFixtureServer::onNewConnection);
+    else
+        connect(m_server, &QTcpServer::newConnection, this, &HttpFixtureServer::onNewConnection);
 }
 
 HttpFixtureServer::~HttpFixtureServer()

@@ -22,6 +22,18 @@ QStringList resultKeys(MainForm &f)
     return out;
 }
 
+// 在当前专辑中查找 on the name column, answered as a user would.
+void findNameInAlbum(MainForm &f, const QString &text)
+{
+    ListCommandsTest::onModal("FormFindList", [text](QWidget *w) {
+        auto *find = static_cast<FormFindList *>(w);
+        find->Combo1->setCurrentIndex(0);
+        find->Text1->setText(text);
+        find->Command1->click();
+    });
+    f.menu在当前专辑中查找_Click();
+}
+
 } // namespace
 
 TEST_F(ListCommandsTest, SearchInTheAlbumMatchesOneColumnInAnyCaseAndHitsAccumulateOnce)
@@ -51,13 +63,7 @@ TEST_F(ListCommandsTest, SearchInTheAlbumMatchesOneColumnInAnyCaseAndHitsAccumul
     EXPECT_EQ(form->SSTab1->Tab(), 1);
     EXPECT_EQ(rowKeys().size(), 3);
     // The name column finds the other one; the earlier hit stays.
-    onModal("FormFindList", [](QWidget *w) {
-        auto *f = static_cast<FormFindList *>(w);
-        f->Combo1->setCurrentIndex(0);
-        f->Text1->setText(QStringLiteral("SONG"));
-        f->Command1->click();
-    });
-    form->menu在当前专辑中查找_Click();
+    findNameInAlbum(*form, QStringLiteral("SONG"));
     EXPECT_EQ(resultKeys(*form), (QStringList{a, c}));
 }
 
@@ -71,13 +77,7 @@ TEST_F(ListCommandsTest, FoundRowsShowTheirWholeNames)
     album(paths);
     form->show();
     form->SSTab1->setTab(0);
-    onModal("FormFindList", [](QWidget *w) {
-        auto *f = static_cast<FormFindList *>(w);
-        f->Combo1->setCurrentIndex(0);
-        f->Text1->setText(QStringLiteral("long"));
-        f->Command1->click();
-    });
-    form->menu在当前专辑中查找_Click();
+    findNameInAlbum(*form, QStringLiteral("long"));
     ASSERT_EQ(form->ListView2->ListItems().Count(), 2);
     QApplication::processEvents();
     // Each column is at least as wide as the view itself would make it for its cells.
