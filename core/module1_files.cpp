@@ -135,7 +135,21 @@ QString MakeFolderPath(const QString &path)
 
 QString GetUniqueFileName(const QString &path)
 {
-    if (!nameTaken(path))
+    return GetUniqueFileName(path, QString());
+}
+
+QString GetUniqueFileName(const QString &path, const QString &companionSuffix)
+{
+    // The companion file is made too: any entry there, a folder included, stands in its way.
+    const auto taken = [&companionSuffix](const QString &candidate) {
+        if (nameTaken(candidate))
+            return true;
+        if (companionSuffix.isEmpty())
+            return false;
+        const QFileInfo companion(candidate + companionSuffix);
+        return companion.exists() || companion.isSymLink();
+    };
+    if (!taken(path))
         return path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -152,7 +166,7 @@ QString GetUniqueFileName(const QString &path)
             base = base.left(open);
     }
     QString candidate = folder + base + ext;
-    for (int n = 1; nameTaken(candidate); ++n) {
+    for (int n = 1; taken(candidate); ++n) {
         if (n > kMaxNumbering)
             return QString();
         candidate = folder + base + QLatin1Char('[') + QString::number(n).rightJustified(4, QLatin1Char('0'))

@@ -41,6 +41,9 @@ QString MakeFolderPath(const QString &path);
 // read-only and dangling-link entries do). A trailing "[number]" of the name is dropped
 // before numbering: name[0001].ext, name[0002].ext, ... Gives "" if no free name is found.
 QString GetUniqueFileName(const QString &path);
+// The same, where a name counts as taken also when name + companionSuffix is: a download
+// keeps its body in "<name>.part" beside the name it reserves.
+QString GetUniqueFileName(const QString &path, const QString &companionSuffix);
 
 // Refills CdRomDrives with one root per optical drive, then one empty element: the mount
 // point ("/media/u/DISC/") of a drive with a mounted disc, else its device node ("/dev/sr0"),

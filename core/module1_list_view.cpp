@@ -1,5 +1,6 @@
 #include "core/module1_list_view.h"
 
+#include "platform/controls/list_view_model.h"
 #include "platform/runtime/numbers.h"
 
 #include <QAbstractItemView>
@@ -58,6 +59,9 @@ void SetColumnWidth(QAbstractItemView *view, int column, int width)
     if (!header || column < 1 || column > header->count())
         return;
     const int index = column - 1;
+    // A fit measures the rows the view holds: rows appended in this burst must reach it first.
+    if (auto *rows = qobject_cast<ListViewModel *>(view->model()); rows && (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER))
+        rows->settle();
     if (width == LVSCW_AUTOSIZE)
         width = view->sizeHintForColumn(index);
     else if (width == LVSCW_AUTOSIZE_USEHEADER)

@@ -13,8 +13,9 @@ qsizetype lastSeparator(const QString &s)
 
 bool isRemovedFromNames(QChar c)
 {
-    static const QString removed = QStringLiteral("\\/:*?\"<>|\n\r");
-    return c.unicode() == 0 || removed.contains(c);
+    static const QString removed = QStringLiteral("\\/:*?\"<>|");
+    // Control characters (TAB, ESC, DEL, ...) have no place in a name a user must type or see.
+    return c.category() == QChar::Other_Control || removed.contains(c);
 }
 
 } // namespace

@@ -31,7 +31,8 @@ QString GetFileTitle(const QString &path);
 QString GetFileNameFromPath(const QString &path);
 QString ExtractFileName(const QString &path);
 
-// Removes \ / : * ? " < > | LF CR and NUL, then leading dots, and cuts the text to
+// Removes \ / : * ? " < > | and every control character (NUL, TAB, LF, CR, ESC, DEL, ...),
+// then leading dots, and cuts the text to
 // kSanitizedNameBytes UTF-8 bytes on a character boundary (an extension of up to six
 // characters is kept at the end). A text that cleans to nothing (dots only, say) gives "":
 // callers that need a name choose their own fallback.

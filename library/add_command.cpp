@@ -1,9 +1,20 @@
 #include "library/add_command.h"
 
+#include "library/main_form_library_state.h"
 #include "platform/controls/list_view.h"
 #include "platform/database/sql_transaction.h"
 #include "platform/runtime/msg_box.h"
 #include "shell/main_form.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// A burst of adds into a full disk (many later starts at once, say) tells the user once: not
+// again until an add is stored or this long has passed; the rest goes to the status bar.
+constexpr qint64 kQuietAfterBoxMs = 10000;
+
+} // namespace
 
 AddCommand::AddCommand(MainForm &form, int total)
     : m_form(form), m_progress(form.ProgressBar1, total), m_firstNewRow(form.ListView1->listModel()->count())
@@ -38,13 +49,23 @@ bool AddCommand::finish()
     ok = ok && !m_cursor->failed() && m_transaction->commit();
     m_transaction.reset();
     m_stored = ok;
-    if (!ok) {
+    if (ok) {
+        m_form.library().writeFailureBox.invalidate();
+    } else {
         ListViewModel *model = m_form.ListView1->listModel();
         std::vector<int> rows;
         for (int r = m_firstNewRow; r < model->count(); ++r)
             rows.push_back(r);
         model->removeRows(rows);
-        MsgBox(ModuleDataBase::DescribeWriteFailure(m_conn), Vb::vbExclamation);
+        const QString why = ModuleDataBase::DescribeWriteFailure(m_conn);
+        QElapsedTimer &since = m_form.library().writeFailureBox;
+        if (since.isValid() && since.elapsed() < kQuietAfterBoxMs) {
+            m_statusNote = QString(why).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        } else {
+            // Marked before the box: adds handed over while it is open are part of the burst.
+            since.start();
+            MsgBox(why, Vb::vbExclamation);
+        }
     }
     ModuleDataBase::CloseDatabase(m_conn);
     return ok;

@@ -14,9 +14,12 @@
 // The records reach the disk with the one commit at the end. When that commit (or an insert)
 // fails, the engine has rolled back every record of the command: the rows it appended would
 // show entries that vanish at the next start and hold ids the next add may be given again,
-// so they leave the list, and the user is told once why.
+// so they leave the list, and the user is told once why: a box, or within a burst of failing
+// adds (no add stored, the last box a few seconds ago) statusNote() for the status bar.
 #include "library/module_database.h"
 #include "library/progress_pacer.h"
+
+#include <QString>
 
 #include <memory>
 
@@ -39,6 +42,8 @@ public:
     // Rows from here on (0-based) are the command's own.
     int firstNewRow() const { return m_firstNewRow; }
     bool finish();
+    // Why the records were not stored, when finish() told it by no box; "" otherwise.
+    QString statusNote() const { return m_statusNote; }
 
 private:
     MainForm &m_form;
@@ -50,4 +55,5 @@ private:
     bool m_open = false;
     bool m_finished = false;
     bool m_stored = false;
+    QString m_statusNote;
 };

@@ -3,6 +3,7 @@
 #include "controls/xp_button/xp_button.h"
 #include "core/module1.h"
 #include "library/folder_walk.h"
+#include "platform/controls/list_view.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/do_events.h"
 #include "platform/runtime/forms.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -204,23 +207,27 @@ void Form_SsWJ::XPButton2_Click()
     }
     FileList = files;
     FolderList.clear();
-    AddFoundFilesToList();
+    const bool stopped = SearchStopped;
+    const int added = AddFoundFilesToList();
     SearchStopped = true;
-    showProgress(QStringLiteral("搜索完毕！"), true);
+    // A stopped search found only part of the folder: the user is told so, and what came in.
+    showProgress(stopped ? QStringLiteral("搜索已停止，加入了 %1 个文件。").arg(added) : QStringLiteral("搜索完毕！"), true);
     XPButton2->setEnabled(true);
     m_running = false;
     if (MainForm *main = MainForm::instance())
         main->updateFileCountPanel();
 }
 
-void Form_SsWJ::AddFoundFilesToList()
+int Form_SsWJ::AddFoundFilesToList()
 {
     MainForm *main = MainForm::instance();
     if (!main || main->ExitFlag || FileList.isEmpty())
-        return;
+        return 0;
     // The same add as a drop of files: one database command, rows the list does not hold yet,
     // playable types only.
+    const int before = main->ListView1->ListItems().Count();
     main->addPathsToPlayList(FileList);
+    return std::max(0, main->ListView1->ListItems().Count() - before);
 }
 
 void Form_SsWJ::XPButton3_Click()

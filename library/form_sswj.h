@@ -63,7 +63,8 @@ protected:
 
 private:
     explicit Form_SsWJ(QWidget *parent);
-    void AddFoundFilesToList();
+    // Gives the number of rows it added.
+    int AddFoundFilesToList();
     void showProgress(const QString &text, bool force);
     void saveLastFolder(const QString &folder);
 

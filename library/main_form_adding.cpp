@@ -19,6 +19,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -224,6 +225,7 @@ void connectLibraryHandlers(MainForm &f)
 int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names)
 {
     int last = 0;
+    QString untold;
     {
         // One command, one commit: the records of a big drop reach the disk with one flush.
         AddCommand command(*this, int(paths.size()));
@@ -243,9 +245,10 @@ int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &na
         }
         if (!command.finish() && last > command.firstNewRow())
             last = 0;
+        untold = command.statusNote();
     }
     updateFileCountPanel();
-    StatusBar1->Panels().Item(2)->setText(QString());
+    StatusBar1->Panels().Item(2)->setText(untold);
     return last;
 }
 
@@ -283,6 +286,10 @@ void MainForm::命令行播放(const QString &文件路径)
             ListItem item = ListView1->ListItems().Item(n);
             item.setSelected(true);
             item.EnsureVisible();
+        } else if (const QString path = cleanPath(文件路径); isLocalKey(path) && !QFileInfo::exists(path)) {
+            // Started with a name that is not there (a typo, or several names the one-path
+            // command line joined into one): the user sees what was looked for.
+            StatusBar1->Panels().Item(2)->setText(QStringLiteral("找不到要播放的文件：") + path);
         }
     }
     updateFileCountPanel();

@@ -4,6 +4,7 @@
 #include "library/module_database.h"
 #include "shell/main_form.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPoint>
 #include <QString>
@@ -22,6 +23,9 @@ struct MainForm::LibraryState {
     // A left-button press on the play list that may start a drag of its rows.
     QPoint pressPos;
     bool pressOnRow = false;
+    // When an add last told by a box that its records were not stored (invalid: not since
+    // the last add that was stored).
+    QElapsedTimer writeFailureBox;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).
@@ -31,6 +35,9 @@ namespace LibraryText {
 inline QString busyMessage() { return QStringLiteral("请在下载或探测停止以后重试该操作！"); }
 } // namespace LibraryText
 
+// A path or address as the add commands take it: NUL, CR and LF removed, outer blanks
+// trimmed, a file:// URL turned into its local path.
+QString cleanPath(const QString &path);
 // A key naming a disk entry: an absolute POSIX path (file:// URLs are converted before keys
 // are made). Everything else, a bare name included, is a network entry.
 bool isLocalKey(const QString &key);

@@ -47,6 +47,8 @@ bool readsAsNumber(const QString &text)
     return number.match(text).hasMatch();
 }
 
+} // namespace
+
 QString cleanPath(const QString &path)
 {
     QString p = path;
@@ -59,8 +61,6 @@ QString cleanPath(const QString &path)
         p = QUrl(p).toLocalFile();
     return p;
 }
-
-} // namespace
 
 bool isLocalKey(const QString &key)
 {

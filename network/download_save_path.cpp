@@ -2,6 +2,7 @@
 
 #include "core/module1_files.h"
 #include "core/module1_paths.h"
+#include "network/downloader.h"
 #include "platform/runtime/text.h"
 
 #include <QUrl>
@@ -53,5 +54,6 @@ QString downloadSavePath(const QString &folder, const QString &displayText, cons
     if (Text::Trim(base).isEmpty())
         base = Module1::fallbackFileName();
     const QString dir = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return Module1::GetUniqueFileName(dir + base + ext);
+    // The body arrives in "<name>.part": a name whose .part is taken would fail the download.
+    return Module1::GetUniqueFileName(dir + base + ext, Downloader::partSuffix());
 }

@@ -99,7 +99,8 @@ bool MainForm::下载单个文件(long lIndex, bool 信息提示)
             MsgBox(QStringLiteral("是本地文件,不用下载!"), Vb::vbCritical);
         return false;
     }
-    if (!key.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+    if (!key.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !key.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         if (信息提示)
             MsgBox(QStringLiteral("目前软件不支持下载这种协议的文件!"), Vb::vbCritical);
         return false;

@@ -297,6 +297,11 @@ void TopMP3::Timer1_Timer()
         connect(fetch, &FormXMLDownPIC::sizeKnown, this, [item](const QString &t) mutable { item.setSubItems(2, t); });
         connect(fetch, &FormXMLDownPIC::linkFound, this, [item](const QString &u) mutable { item.setSubItems(1, u); });
         connect(fetch, &FormXMLDownPIC::statusText, this, [item](const QString &t) mutable { item.setSubItems(2, t); });
+        // The analysis rewrites addresses and states: the columns fit them once the last is in.
+        connect(fetch, &FormXMLDownPIC::finished, this, [this] {
+            if (!Timer1.isActive() && m_fetches.running() == 0 && m_fetches.waiting() == 0)
+                fitColumns();
+        }, Qt::QueuedConnection);
         m_fetches.enqueue(fetch, url);
         if (!Timer1.isActive())
             break;

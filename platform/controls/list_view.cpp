@@ -47,6 +47,9 @@ void ColumnHeader::setWidth(int width)
     if (isNull())
         return;
     const int c = m_index - 1;
+    // A fit measures the rows the view holds: rows appended in this burst must reach it first.
+    if (width == -1 || width == -2)
+        m_view->listModel()->settle();
     if (width == -1)
         m_view->header()->resizeSection(c, m_view->sizeHintForColumn(c));
     else if (width == -2)

@@ -68,6 +68,10 @@ TEST(Module1Paths, SanitizeRemovesIllegalCharactersAndLeadingDots)
         {"..a:b*c?.mp3", "abc.mp3"},
         {"a\\b/c\"d<e>f|g", "abcdefg"},
         {"line\r\nbreak", "linebreak"},
+        // Control characters from an address or a tag never reach a name on disk.
+        {"a\tb\x1b[0m\x7f c\x01.mp3", "ab[0m c.mp3"},
+        {"\xc2\x85next\xc2\x9fline.mp3", "nextline.mp3"}, // C1 controls
+        {"\t\t", ""},
         {"name. ", "name. "}, // trailing dots and spaces are left
         {"", ""},
         // Nothing left of the text: nothing comes back; callers that need a name choose one.

@@ -5,9 +5,12 @@
 #include "network/transfer_state.h"
 #include "tests/library/main_form/library_fixture.h"
 #include "tests/support/http_fixture_server.h"
+#include "tests/support/test_tls.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -362,4 +365,98 @@ TEST_F(DownloadsTest, AStartThatFailsFreesItsSlotAtOnce)
     EXPECT_EQ(server.requestCount(QStringLiteral("/k.mp3")), 0);
     // The list can be changed again at once.
     EXPECT_FALSE(form->TransferBusyGuard());
+}
+
+TEST_F(DownloadsTest, TheSavedNameLeavesOthersFilesAloneAndHoldsNoControlCharacter)
+{
+    struct Row {
+        const char *name;
+        QString path;          // on the server
+        QString display;       // the row's text
+        QStringList existing;  // files of the user's in the folder beforehand
+        QString expected;      // the saved file's name
+    } rows[] = {
+        {"a user's file with the .part name", QStringLiteral("/Song.mp3"), QStringLiteral("Song"),
+         {QStringLiteral("Song.mp3.part")}, QStringLiteral("Song[0001].mp3")},
+        {"the next number's .part taken too", QStringLiteral("/Song.mp3"), QStringLiteral("Song"),
+         {QStringLiteral("Song.mp3"), QStringLiteral("Song[0001].mp3.part")}, QStringLiteral("Song[0002].mp3")},
+        {"a TAB and an escape in the address", QStringLiteral("/tab%09name%1B.mp3"), QString(), {},
+         QStringLiteral("tabname.mp3")},
+        {"control characters in the row's text", QStringLiteral("/x.mp3"),
+         QStringLiteral("tab\there") + QChar(0x1b) + QChar(0x7f) + QChar(0x85), {}, QStringLiteral("tabhere.mp3")},
+    };
+    int n = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString dir = folder + QString::number(++n) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (const QString &name : r.existing) {
+            QFile f(dir + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's own " + name.toUtf8());
+        }
+        const QByteArray body = bodyOf(5000, char('a' + n));
+        HttpScript s;
+        s.body = body;
+        server.route(r.path, s);
+        const long i = addEntry(server.url(r.path).toString(), r.display);
+        form->ListView1->setSelectedItem(row(i));
+        answerDialog(dir);
+        form->menu下载_Click();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return idle(); }, 15000));
+
+        EXPECT_EQ(row(i).Key(), dir + r.expected);
+        QFile saved(dir + r.expected);
+        EXPECT_TRUE(saved.open(QIODevice::ReadOnly) && saved.readAll() == body);
+        QStringList expectedFiles = r.existing;
+        expectedFiles << r.expected;
+        expectedFiles.sort();
+        EXPECT_EQ(savedFiles(dir), expectedFiles);
+        for (const QString &name : r.existing) {
+            QFile f(dir + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "the user's own " + name.toUtf8());
+        }
+    }
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(DownloadsTest, AnHttpsRowDownloadsLikeAnHttpRow)
+{
+    const auto identity = TestTls::make(TestEnv::root());
+    if (!identity)
+        GTEST_SKIP() << "no TLS backend or no openssl to make a certificate";
+    const TestTls::TrustScope trust(identity->certificate);
+    HttpFixtureServer secure(identity->serverConfiguration());
+    const QByteArray body = bodyOf(40000, 's');
+    HttpScript s;
+    s.body = body;
+    secure.route(QStringLiteral("/safe.mp3"), s);
+    const QString url = secure.url(QStringLiteral("/safe.mp3")).toString();
+    ASSERT_TRUE(url.startsWith(QStringLiteral("https://")));
+    const long i = addEntry(url, QStringLiteral("safe"));
+    const qint64 id = row(i).Tag().toLongLong();
+    const long plain = addEntry(server.url(QStringLiteral("/plain.mp3")).toString(), QStringLiteral("plain"));
+    server.route(QStringLiteral("/plain.mp3"), s);
+
+    // The command on the row, then the batch over both.
+    form->ListView1->setSelectedItem(row(i));
+    answerDialog(folder);
+    form->menu下载_Click();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return idle(); }, 15000));
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(row(i).Key(), folder + QStringLiteral("safe.mp3"));
+    EXPECT_EQ(record(id).文件路径网址, folder + QStringLiteral("safe.mp3"));
+    QFile saved(folder + QStringLiteral("safe.mp3"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+    EXPECT_EQ(secure.requestCount(QStringLiteral("/safe.mp3")), 1);
+
+    const long again = addEntry(url, QStringLiteral("again"));
+    answerDialog(folder + QStringLiteral("batch"));
+    form->menu下载所有网络文件->trigger();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return idle(); }, 20000));
+    EXPECT_EQ(row(again).Key(), folder + QStringLiteral("batch/again.mp3"));
+    EXPECT_EQ(row(plain).Key(), folder + QStringLiteral("batch/plain.mp3"));
+    EXPECT_EQ(secure.requestCount(QStringLiteral("/safe.mp3")), 2);
 }

@@ -11,6 +11,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,6 +207,38 @@ TEST_F(Mp3Search, WalkAnalyseAndExportThroughTheMainWindow)
     w->Command3->click();
     EXPECT_EQ(prompts(), QStringList{QStringLiteral("OK!")});
     EXPECT_EQ(form->ListView1->ListItems().Count(), before + 2);
+}
+
+TEST_F(Mp3Search, TheFirstResultPageShowsWholeNamesAndAddresses)
+{
+    const QString start = WebSearchSettings::StartPage();
+    g_pages[start] = {{result(QStringLiteral("一首名字相当长的歌曲 with a long title"), resultLink(1) + QStringLiteral("&long=query")),
+                       result(QStringLiteral("歌2"), resultLink(2))},
+                      QString()};
+    TopMP3 *w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(TestEnv::waitFor([&] { return w->ListView1->ListItems().Count() == 2; }));
+    QApplication::processEvents();
+    // Each column is at least as wide as the view itself would make it for its cells.
+    QHeaderView *header = w->ListView1->header();
+    const QAbstractItemView *view = w->ListView1;
+    const auto expectWholeCells = [&](int columns) {
+        for (int c = 0; c < columns; ++c)
+            EXPECT_GE(header->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
+    };
+    expectWholeCells(2);
+    EXPECT_GT(view->sizeHintForColumn(1), header->sectionSizeHint(1));
+
+    // The analysis puts longer addresses into the rows: the columns fit them at its end.
+    const QString longSong = QStringLiteral("/Music/%E4%B8%80%E9%A6%96%E5%BE%88%E9%95%BF%E7%9A%84%E6%AD%8C%20with%20a%20"
+                                            "very%20long%20name%20indeed%20to%20be%20cut%20short.MP3");
+    server.route(QStringLiteral("/r2.htm"), HttpScript::typed(QStringLiteral("<a href=\"%1\">下载</a>").arg(longSong).toUtf8()));
+    w->fetchTimeoutMs = 5000;
+    w->Command2->click();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return column(w, 2) == QStringList(2, QStringLiteral("已分析")); }));
+    ASSERT_TRUE(column(w, 1).at(1).endsWith(QStringLiteral("short.MP3"))) << column(w, 1).at(1).toStdString();
+    TestEnv::waitFor([&] { return header->sectionSize(1) >= view->sizeHintForColumn(1); }, 5000);
+    expectWholeCells(3);
 }
 
 TEST_F(Mp3Search, ClearingCancelsFetchesSoTheyNeverWriteIntoNewRows)

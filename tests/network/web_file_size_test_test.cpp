@@ -5,20 +5,19 @@
 #include "tests/support/ftp_script_server.h"
 #include "tests/support/http_fixture_server.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_tls.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPushButton>
 #include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -180,21 +179,10 @@ TEST_F(ProbeControlTest, RedirectLoopsAndLongChainsEnd)
 
 TEST_F(ProbeControlTest, HttpsRedirectsAreFollowedOnlyToAVerifiedPeer)
 {
-    if (!QSslSocket::supportsSsl() || QStandardPaths::findExecutable(s("openssl")).isEmpty())
+    const auto identity = TestTls::make(TestEnv::root());
+    if (!identity)
         GTEST_SKIP() << "no TLS backend or no openssl to make a certificate";
-    const QString dir = TestEnv::root();
-    ASSERT_EQ(QProcess::execute(s("openssl"),
-                                {s("req"), s("-x509"), s("-newkey"), s("rsa:2048"), s("-nodes"), s("-keyout"),
-                                 dir + s("/key.pem"), s("-out"), dir + s("/cert.pem"), s("-days"), s("1"), s("-subj"),
-                                 s("/CN=127.0.0.1"), s("-addext"), s("subjectAltName=IP:127.0.0.1")}),
-              0);
-    QFile certFile(dir + s("/cert.pem")), keyFile(dir + s("/key.pem"));
-    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-    const QSslCertificate cert(&certFile, QSsl::Pem);
-    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
-    QSslConfiguration serverConf = QSslConfiguration::defaultConfiguration();
-    serverConf.setLocalCertificate(cert);
-    serverConf.setPrivateKey(key);
+    const QSslConfiguration serverConf = identity->serverConfiguration();
     QSslServer tls;
     tls.setSslConfiguration(serverConf);
     QObject::connect(&tls, &QSslServer::pendingConnectionAvailable, [&tls] {
@@ -215,12 +203,11 @@ TEST_F(ProbeControlTest, HttpsRedirectsAreFollowedOnlyToAVerifiedPeer)
     EXPECT_EQ(probe->TestGetFileSize(), s("未知"));
     EXPECT_EQ(probe->TestGetRedirUrl(), secure);
 
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = saved;
-    trusting.addCaCertificate(cert);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    const bool done = run(server.url(s("/plain.mp3")).toString());
-    QSslConfiguration::setDefaultConfiguration(saved);
+    bool done = false;
+    {
+        const TestTls::TrustScope trust(identity->certificate);
+        done = run(server.url(s("/plain.mp3")).toString());
+    }
     ASSERT_TRUE(done);
     EXPECT_EQ(probe->TestGetFileSize(), s("77"));
 }

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -25,9 +26,25 @@ struct HttpFixtureServer::Connection {
 
 HttpFixtureServer::HttpFixtureServer()
 {
-    m_server = new QTcpServer(this);
+    listen(new QTcpServer(this));
+}
+
+HttpFixtureServer::HttpFixtureServer(const QSslConfiguration &tls) : m_tls(true)
+{
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    listen(server);
+}
+
+void HttpFixtureServer::listen(QTcpServer *server)
+{
+    m_server = server;
     m_server->listen(QHostAddress::LocalHost, 0);
-    connect(m_server, &QTcpServer::newConnection, this, &HttpFixtureServer::onNewConnection);
+    // A TLS connection is pending only after its handshake, later than newConnection.
+    if (m_tls)
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpFixtureServer::onNewConnection);
+    else
+        connect(m_server, &QTcpServer::newConnection, this, &HttpFixtureServer::onNewConnection);
 }
 
 HttpFixtureServer::~HttpFixtureServer()
@@ -46,7 +63,8 @@ quint16 HttpFixtureServer::port() const
 
 QUrl HttpFixtureServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    const QString scheme = m_tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme, QString::number(port()), path));
 }
 
 void HttpFixtureServer::route(const QString &path, const HttpScript &script)

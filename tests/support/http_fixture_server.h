@@ -10,12 +10,15 @@
 //   QUrl url = server.url("/a.mp3");          // http://127.0.0.1:<port>/a.mp3
 //   ... TestEnv::waitFor(...) ...
 //   server.requestCount("/a.mp3");            // how many requests reached that path
+//
+// Given a server TLS configuration (tests/support/test_tls.h) it speaks https instead.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -56,6 +59,7 @@ class HttpFixtureServer : public QObject {
     Q_OBJECT
 public:
     HttpFixtureServer();
+    explicit HttpFixtureServer(const QSslConfiguration &tls);
     ~HttpFixtureServer() override;
 
     quint16 port() const;
@@ -84,7 +88,10 @@ private:
     void sendNext(Connection *c);
     void finish(Connection *c, bool abort);
 
+    void listen(QTcpServer *server);
+
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
     QHash<QString, HttpScript> m_routes;
     QHash<QString, int> m_counts;
     QList<QByteArray> m_requests;

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <clocale>
@@ -40,6 +42,15 @@ std::unique_ptr<QTemporaryDir> freshFolders()
     return dir;
 }
 
+// True when the application was asked to end (a test ran the program's exit): every event
+// loop, a modal window's included, then returns at once.
+bool applicationEnding()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    return probe.exec() == -1;
+}
+
 class PerTestFolders : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo &) override
@@ -56,6 +67,12 @@ public:
             w->deleteLater();
         Forms::Reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The next test starts with a running application: one short turn of its own loop
+        // clears the request to end.
+        if (applicationEnding()) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
         m_dir.reset();
     }
 

@@ -151,7 +151,7 @@ TEST_F(FolderWindowsTest, ARelativeOrEmptyFolderStartsNoSearch)
     EXPECT_TRUE(prompts().isEmpty());
 }
 
-TEST_F(FolderWindowsTest, StopDuringTheWalkAddsNothingAndSaysDone)
+TEST_F(FolderWindowsTest, StopDuringTheWalkAddsNothingAndSaysSo)
 {
     makeTree();
     int entries = 0;
@@ -162,7 +162,7 @@ TEST_F(FolderWindowsTest, StopDuringTheWalkAddsNothingAndSaysDone)
                 QTimer::singleShot(0, &w, [&w] { emit w.XPButton3->click(); });
         };
     });
-    EXPECT_EQ(label, QStringLiteral("搜索完毕！"));
+    EXPECT_EQ(label, QStringLiteral("搜索已停止，加入了 0 个文件。"));
     EXPECT_TRUE(rowKeys().isEmpty());
     EXPECT_TRUE(records(kDefault).empty());
 }
@@ -180,7 +180,7 @@ TEST_F(FolderWindowsTest, ClosingTheWindowDuringASearchStopsItAndKeepsWhatWasFou
                 QTimer::singleShot(0, &w, [&w] { w.close(); });
         };
     });
-    EXPECT_EQ(label, QStringLiteral("搜索完毕！"));
+    EXPECT_EQ(label, QStringLiteral("搜索已停止，加入了 2 个文件。"));
     EXPECT_EQ(records(kDefault).size(), 2u);
     EXPECT_EQ(form->ListView1->ListItems().Count(), 2);
 }

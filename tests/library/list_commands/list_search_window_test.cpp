@@ -3,8 +3,10 @@
 
 #include "library/form_find_list.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,18 @@ QStringList resultKeys(MainForm &f)
         out << f.ListView2->ListItems().Item(i).Key();
     out.sort();
     return out;
+}
+
+// 在当前专辑中查找 on the name column, answered as a user would.
+void findNameInAlbum(MainForm &f, const QString &text)
+{
+    ListCommandsTest::onModal("FormFindList", [text](QWidget *w) {
+        auto *find = static_cast<FormFindList *>(w);
+        find->Combo1->setCurrentIndex(0);
+        find->Text1->setText(text);
+        find->Command1->click();
+    });
+    f.menu在当前专辑中查找_Click();
 }
 
 } // namespace
@@ -49,14 +63,29 @@ TEST_F(ListCommandsTest, SearchInTheAlbumMatchesOneColumnInAnyCaseAndHitsAccumul
     EXPECT_EQ(form->SSTab1->Tab(), 1);
     EXPECT_EQ(rowKeys().size(), 3);
     // The name column finds the other one; the earlier hit stays.
-    onModal("FormFindList", [](QWidget *w) {
-        auto *f = static_cast<FormFindList *>(w);
-        f->Combo1->setCurrentIndex(0);
-        f->Text1->setText(QStringLiteral("SONG"));
-        f->Command1->click();
-    });
-    form->menu在当前专辑中查找_Click();
+    findNameInAlbum(*form, QStringLiteral("SONG"));
     EXPECT_EQ(resultKeys(*form), (QStringList{a, c}));
+}
+
+TEST_F(ListCommandsTest, FoundRowsShowTheirWholeNames)
+{
+    const QStringList names{QStringLiteral("一首名字相当长的歌曲，长到表头装不下 long name one.mp3"),
+                            QStringLiteral("another rather long file name that needs a wide column two.wma")};
+    QStringList paths;
+    for (const QString &n : names)
+        paths << makeFile(QStringLiteral("f/") + n);
+    album(paths);
+    form->show();
+    form->SSTab1->setTab(0);
+    findNameInAlbum(*form, QStringLiteral("long"));
+    ASSERT_EQ(form->ListView2->ListItems().Count(), 2);
+    QApplication::processEvents();
+    // Each column is at least as wide as the view itself would make it for its cells.
+    ListView *results = form->ListView2;
+    const QAbstractItemView *view = results;
+    for (int c = 0; c < results->header()->count(); ++c)
+        EXPECT_GE(results->header()->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
+    EXPECT_GT(results->header()->sectionSize(0), results->fontMetrics().horizontalAdvance(names.first()));
 }
 
 TEST_F(ListCommandsTest, AnEmptySearchKeepsTheWindowOpen)

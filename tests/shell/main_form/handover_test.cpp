@@ -1,7 +1,11 @@
 // Later starts of the real program hand their files to a main window that runs the real
 // command path (add, engine choice, DoEvents), several at once.
+#include "library/module_database.h"
 #include "platform/controls/list_view.h"
+#include "platform/controls/status_bar.h"
+#include "platform/database/sql_statement.h"
 #include "platform/media/media_control.h"
+#include "platform/runtime/msg_box.h"
 #include "playback/player_windows.h"
 #include "shell/form_login.h"
 #include "shell/main_form.h"
@@ -16,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <memory>
 #include <vector>
@@ -45,6 +50,7 @@ struct NullEngine {
 
 struct RunningPlayer : NullEngine, MainFormTest::Loaded {
     std::unique_ptr<FormLogin> login = std::make_unique<FormLogin>();
+    int handled = 0; // lines the receiver has run
 
     ~RunningPlayer()
     {
@@ -55,7 +61,10 @@ struct RunningPlayer : NullEngine, MainFormTest::Loaded {
     {
         if (login->Form_Load({}) != FormLogin::Role::First)
             return false;
-        login->setReceiver([this](const QString &line) { StartLine::handle(*form, line); });
+        login->setReceiver([this](const QString &line) {
+            StartLine::handle(*form, line);
+            ++handled;
+        });
         return true;
     }
 };
@@ -76,6 +85,48 @@ bool allEnded(const std::vector<std::unique_ptr<QProcess>> &procs)
         if (p->state() != QProcess::NotRunning)
             return false;
     return true;
+}
+
+QString statusText(MainForm &form)
+{
+    return form.StatusBar1->Panels().Item(2)->text();
+}
+
+// Fills music.dat up to a page limit: every later add fails as on a full disk.
+bool fillDatabase()
+{
+    ModuleDataBase::DbConnection conn;
+    if (!ModuleDataBase::OpenDatabase(conn))
+        return false;
+    qint64 pages = 0;
+    {
+        Sql::Statement count(conn.sql(), "PRAGMA page_count");
+        pages = count.next() ? count.int64(0) : 0;
+    }
+    const QByteArray limit = "PRAGMA max_page_count = " + QByteArray::number(pages);
+    Sql::Statement(conn.sql(), limit.constData()).next();
+    auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
+    // Ever smaller records until not even a short one fits in the pages there are.
+    for (int bytes : {3000, 1000, 300, 100, 30, 8}) {
+        for (int n = 0;; ++n) {
+            if (n > 1000)
+                return false;
+            ModuleDataBase::MediaRecord r;
+            r.专辑名 = QStringLiteral("填充");
+            r.文件路径网址 = QStringLiteral("/fill/%1/%2").arg(bytes).arg(n) + QString(bytes, QLatin1Char('f'));
+            r.文件名 = QStringLiteral("f");
+            if (ModuleDataBase::InsertMediaRecord(cursor, r) <= 0)
+                break;
+        }
+    }
+    return true;
+}
+
+void liftPageLimit()
+{
+    ModuleDataBase::DbConnection conn;
+    if (ModuleDataBase::OpenDatabase(conn))
+        Sql::Statement(conn.sql(), "PRAGMA max_page_count = 1073741823").next();
 }
 
 } // namespace
@@ -162,4 +213,75 @@ TEST(HandOver, LaterStartWithoutArgumentsBringsTheWindowBack)
         EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->isVisible() && !player.form->isMinimized(); }, 5000));
         EXPECT_EQ(player.form->ListView1->ListItems().Count(), 0);
     }
+}
+
+TEST(HandOver, ALaterStartNamingNothingThatExistsSaysWhatWasNotFound)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString folder = TestEnv::root() + QStringLiteral("/here");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Row {
+        QStringList args;
+        QString told;
+    } rows[] = {
+        {{QStringLiteral("./nonexistent.mp3")}, folder + QStringLiteral("/nonexistent.mp3")},
+        // Several names reach the player as one line.
+        {{QStringLiteral("one.mp3"), QStringLiteral("two.mp3")}, folder + QStringLiteral("/one.mp3 two.mp3")},
+        {{QStringLiteral("no-type-at-all")}, folder + QStringLiteral("/no-type-at-all")},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.told.toStdString());
+        player.form->StatusBar1->Panels().Item(2)->setText(QString());
+        const int before = player.handled;
+        auto p = laterStart(r.args, folder);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(p->exitCode(), 0);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == before + 1; }, 10000));
+        EXPECT_EQ(statusText(*player.form), QStringLiteral("找不到要播放的文件：") + r.told);
+        EXPECT_EQ(player.form->ListView1->ListItems().Count(), 0);
+    }
+}
+
+TEST(HandOver, ABurstIntoAFullDatabaseIsToldOnceAndTheRestGoesToTheStatusBar)
+{
+    // Boxes are answered by the test hook the shared test main installs.
+    auto lift = qScopeGuard([] { liftPageLimit(); });
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    constexpr int kStarts = 20;
+    QStringList files;
+    for (int i = 0; i < kStarts + 2; ++i) {
+        files << TestEnv::root() + QStringLiteral("/满 %1.wav").arg(i);
+        ASSERT_TRUE(TestMedia::writeSilentWav(files.last(), 200));
+    }
+    const auto prompts = [] {
+        QStringList out;
+        for (const MsgBoxRecord &r : MsgBoxTestHook::Records())
+            out << r.prompt;
+        return out;
+    };
+    ASSERT_TRUE(fillDatabase());
+
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int i = 0; i < kStarts; ++i)
+        procs.push_back(laterStart({files[i]}));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return allEnded(procs); }, 30000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == kStarts; }, 20000));
+    ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts().first().startsWith(QStringLiteral("磁盘已满"))) << prompts().first().toStdString();
+    // The status bar holds the same text on one line.
+    EXPECT_EQ(statusText(*player.form), QString(prompts().first()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    EXPECT_EQ(player.form->ListView1->ListItems().Count(), 0);
+
+    // Room again: the next add is stored, and a later failure is told by a box again.
+    liftPageLimit();
+    auto p = laterStart({files[kStarts]});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == kStarts + 1; }, 20000));
+    EXPECT_EQ(player.form->ListView1->ListItems().Count(), 1);
+    ASSERT_TRUE(fillDatabase());
+    p = laterStart({files[kStarts + 1]});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == kStarts + 2; }, 20000));
+    EXPECT_EQ(prompts().size(), 2) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(player.form->ListView1->ListItems().Count(), 1);
 }
