@@ -16,11 +16,13 @@
 #include "playback/transport_images.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -135,7 +137,46 @@ void MainForm::layoutTransportPanel()
     placeTwips(Image10, 9150 + dx, 15, 945, 735);
     placeTwips(Image11, 9495 + dx, 225, 315, 315);
     placeTwips(ucSliderProgress, 15, 750, 10080 + dx, 135);
-    placeTwips(vsVolume, 10140 + dx, 60, 240, 1140);
+    layoutVolumeRow();
+}
+
+void MainForm::layoutVolumeRow()
+{
+    struct Place {
+        QWidget *w;
+        int left, top, width, height;
+        const char *widest; // a label's longest text; null for a slider
+    };
+    const Place row[] = {
+        {vsVolume, 15, 975, 2985, 240, nullptr},          {Label10, 3060, 960, 1560, 270, "主音量：100"},
+        {Slider_VL, 4680, 975, 1290, 240, nullptr},       {Label11, 6030, 960, 1740, 270, "左声道音量"},
+        {Slider_VR, 7830, 975, 1290, 240, nullptr},       {Label1, 9180, 960, 1200, 270, "右声道音量"},
+    };
+    const int panel = pixelsToTwips(PictureCback->width());
+    if (panel >= kDesignWidthTwips) {
+        for (const Place &p : row)
+            placeTwips(p.w, p.left, p.top, p.width, p.height);
+        return;
+    }
+    // Narrower than designed: the labels keep the width of their text, the sliders share
+    // what is left in their design proportions.
+    constexpr int gap = 60;
+    int labels = 0, sliders = 0;
+    for (const Place &p : row) {
+        if (p.widest)
+            labels += pixelsToTwips(p.w->fontMetrics().horizontalAdvance(QString::fromUtf8(p.widest)) + 4);
+        else
+            sliders += p.width;
+    }
+    const int room = std::max(0, panel - row[0].left - labels - gap * int(std::size(row)));
+    const double k = std::min(1.0, double(room) / sliders);
+    int x = row[0].left;
+    for (const Place &p : row) {
+        const int width = p.widest ? pixelsToTwips(p.w->fontMetrics().horizontalAdvance(QString::fromUtf8(p.widest)) + 4)
+                                   : int(p.width * k);
+        placeTwips(p.w, x, p.top, width, p.height);
+        x += width + gap;
+    }
 }
 
 void MainForm::transportMouseDown(ImageControl *button)

@@ -62,8 +62,6 @@ void MainForm::connectVolumeHandlers()
     setSliderDesign(Slider_VR, 0, 60000, 500, 1);
     Slider_VL->setTickPosition(QSlider::NoTicks);
     Slider_VR->setTickPosition(QSlider::NoTicks);
-    Label10 = new QLabel(QStringLiteral("主音量：0"), PictureCback);
-    Label10->setGeometry(twipsToPixels(4740), twipsToPixels(960), twipsToPixels(1500), twipsToPixels(270));
     connect(vsVolume, &QSlider::valueChanged, this, [this] { vsVolume_Change(); });
     connect(vsVolume, &QSlider::actionTriggered, this, [this] { vsVolume_Scroll(); });
     connect(vsVolume, &QSlider::sliderMoved, this, [this] { vsVolume_Scroll(); });

@@ -53,20 +53,23 @@ frmAbout::frmAbout(QWidget *parent)
     lblTitle->setAlignment(Qt::AlignCenter);
     lblVersion = label(this, QString(), 600, 620, 4800, 255);
     lblVersion->setAlignment(Qt::AlignCenter);
-    Label1 = label(this, QStringLiteral("作者：Tamsorel"), 360, 1000, 5300, 255);
-    Label4 = label(this, QStringLiteral("软件升级："), 360, 1300, 5300, 255);
-    Label8 = label(this, QString(), 600, 1580, 5100, 255);
-    Label9 = label(this, QString(), 600, 1860, 5100, 255);
-    Label3 = label(this, QString(), 360, 2160, 5300, 255);
-    Label2 = label(this, QString(), 360, 2440, 5300, 255);
-    Label5 = label(this, QString(), 360, 2720, 5300, 255);
-    Label10 = label(this, QStringLiteral("欢迎提出完善建议！！！"), 360, 3000, 5300, 255);
+    Label1 = label(this, QStringLiteral("作者：Tamsorel"), 360, 940, 5550, 255);
+    Label4 = label(this, QStringLiteral("软件升级："), 360, 1200, 5550, 255);
+    Label8 = label(this, QString(), 600, 1460, 5310, 255);
+    Label9 = label(this, QString(), 600, 1720, 5310, 255);
+    Label3 = label(this, QString(), 360, 1980, 5550, 255);
+    Label2 = label(this, QString(), 360, 2240, 5550, 255);
+    // Two addresses do not fit on one line at the window's width: the second goes below.
+    Label5 = label(this, QString(), 360, 2500, 5550, 510);
+    Label5->setWordWrap(true);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label10 = label(this, QStringLiteral("欢迎提出完善建议！！！"), 360, 3040, 5550, 255);
     Label10->setStyleSheet(QStringLiteral("color: red;"));
     // The etched separator: a grey inset line over a white one.
     auto *line0 = new QFrame(this);
     line0->setFrameShape(QFrame::HLine);
     line0->setFrameShadow(QFrame::Sunken);
-    line0->setGeometry(twipsToPixels(120), twipsToPixels(3300), twipsToPixels(5760), 3);
+    line0->setGeometry(twipsToPixels(120), twipsToPixels(3350), twipsToPixels(5760), 3);
     Line2 = new QFrame(this);
     Line2->setStyleSheet(QStringLiteral("background: #ff0000;"));
     Line2->hide();
@@ -77,9 +80,9 @@ frmAbout::frmAbout(QWidget *parent)
     }
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setDefault(true);
-    cmdOK->setGeometry(twipsToPixels(4560), twipsToPixels(3420), twipsToPixels(1260), twipsToPixels(375));
+    cmdOK->setGeometry(twipsToPixels(4560), twipsToPixels(3480), twipsToPixels(1260), twipsToPixels(375));
     cmdSysInfo = new QPushButton(QStringLiteral("系统信息(&S)..."), this);
-    cmdSysInfo->setGeometry(twipsToPixels(3120), twipsToPixels(3420), twipsToPixels(1380), twipsToPixels(375));
+    cmdSysInfo->setGeometry(twipsToPixels(3120), twipsToPixels(3480), twipsToPixels(1380), twipsToPixels(375));
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
 
@@ -151,7 +154,7 @@ void frmAbout::StartSysInfo()
 void frmAbout::Label5_Click()
 {
     const QString link =
-        MainForm::feedbackMailLink(UserSettings::FeedbackMail(), UserSettings::WebmasterMail(), UserSettings::WebmasterMail());
+        MainForm::feedbackMailLink(UserSettings::FeedbackMail(), UserSettings::WebmasterMail(), UserSettings::ServiceMail());
     QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
 }
 

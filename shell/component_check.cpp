@@ -126,12 +126,11 @@ Piece protocol(const Machine &m, const char *label, const char *package, std::in
             m.mpv && containsAny(m.protocols, names)};
 }
 
+// The mixer is not a piece of any player: it drives only the volume sliders, and every
+// player sounds without it. It has a line of its own (mixerLine).
 QList<Piece> withAudio(const Machine &m, QList<Piece> pieces)
 {
-    pieces << Piece{QStringLiteral("音频输出设备"), QString(), m.audioOutput}
-           // The program links libasound itself: a mixer that does not open lacks a sound
-           // card, which no package brings.
-           << Piece{QStringLiteral("ALSA 混音器"), QString(), m.mixer};
+    pieces << Piece{QStringLiteral("音频输出设备"), QString(), m.audioOutput};
     return pieces;
 }
 
@@ -210,6 +209,14 @@ QString line(const Component &c)
     if (!packages.isEmpty())
         text += QStringLiteral("，请安装：") + packages.join(QLatin1Char(' '));
     return text;
+}
+
+QString mixerLine(const Machine &m)
+{
+    // The program links libasound itself: a mixer that does not open lacks a sound card,
+    // which no package brings.
+    return m.mixer ? QStringLiteral("音量调节（ALSA 混音器）可以使用")
+                   : QStringLiteral("音量调节（ALSA 混音器）不可用：没有找到声卡的混音器，音量和左右声道滑块不起作用；播放不受影响");
 }
 
 QString mpvVersion()

@@ -6,6 +6,7 @@
 //   const ComponentCheck::Machine m = ComponentCheck::probe();   // opens libmpv, SDL, ALSA
 //   for (const auto &c : ComponentCheck::components(m))
 //       box->setSelText(ComponentCheck::line(c) + "\r\n");
+//   box->setSelText(ComponentCheck::mixerLine(m) + "\r\n");
 //
 // The probe reads libmpv's demuxer, decoder and protocol lists, looks for Ruffle, opens the
 // default audio output once (without playing) and attaches the ALSA mixer once.
@@ -46,6 +47,8 @@ Machine probe();
 QList<Component> components(const Machine &machine);
 // The found line, or "<name> 没有安装（缺少：a、b），请安装：pkg1 pkg2".
 QString line(const Component &component);
+// The line after the six: whether the volume sliders have a mixer to move.
+QString mixerLine(const Machine &machine);
 
 // Where Ruffle is, as the Flash window finds it; "" when absent.
 QString rufflePath();

@@ -11,10 +11,13 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSize>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,7 +74,8 @@ userage::userage(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWind
     Label2->setStyleSheet(QStringLiteral("color: white;"));
     auto *bannerLayout = new QVBoxLayout(Picture2);
     bannerLayout->addWidget(Label2, 0, Qt::AlignCenter);
-    Picture2->resize(twipsToPixels(4200), twipsToPixels(600));
+    // At least its design size, and never smaller than its text.
+    Picture2->resize(Picture2->sizeHint().expandedTo(QSize(twipsToPixels(4200), twipsToPixels(600))));
     Picture2->hide();
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -99,10 +103,13 @@ void userage::Form_Load()
     const Converted<int> shown = UserSettings::InstructionsCheck();
     Check1->setChecked(shown.ok() && *shown.value != 0);
 
+    show();
+    // The text box has its place only once the layout has run; before that the banner would
+    // land on the heading.
+    Picture1->layout()->activate();
     Picture2->move(RichTextBox1->geometry().center() - Picture2->rect().center());
     Picture2->show();
     Picture2->raise();
-    show();
     // The window and its banner are painted before the probe blocks for a moment.
     QPointer<userage> self(this);
     DoEvents();
@@ -128,6 +135,7 @@ void userage::Form_Load()
     RichTextBox1->setText(QString());
     for (const ComponentCheck::Component &c : ComponentCheck::components(machine))
         RichTextBox1->setSelText(ComponentCheck::line(c) + QStringLiteral("\r\n"));
+    RichTextBox1->setSelText(ComponentCheck::mixerLine(machine) + QStringLiteral("\r\n"));
     Picture2->hide();
 }
 

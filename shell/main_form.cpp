@@ -162,19 +162,16 @@ void MainForm::buildTransportPanel()
     ucSliderProgress->setBackColor(OleColor(0xC0C0C0));
     placeTwips(ucSliderProgress, 15, 750, 10080, 135);
 
-    vsVolume = new QSlider(Qt::Vertical, PictureCback);
+    // The volume row along the bottom of the bar; layoutTransportPanel places it.
+    vsVolume = new QSlider(Qt::Horizontal, PictureCback);
     vsVolume->setToolTip(QStringLiteral("音量调节"));
-    placeTwips(vsVolume, 10140, 60, 240, 1140);
+    Label10 = new QLabel(QStringLiteral("主音量：0"), PictureCback);
     Slider_VL = new QSlider(Qt::Horizontal, PictureCback);
     Slider_VL->setToolTip(QStringLiteral("左声道调节"));
+    Label11 = new QLabel(QStringLiteral("左声道音量"), PictureCback);
     Slider_VR = new QSlider(Qt::Horizontal, PictureCback);
     Slider_VR->setToolTip(QStringLiteral("右声道调节"));
-    LabelVL = new QLabel(QStringLiteral("左"), PictureCback);
-    LabelVR = new QLabel(QStringLiteral("右"), PictureCback);
-    placeTwips(LabelVL, 60, 960, 200, 270);
-    placeTwips(Slider_VL, 270, 960, 2000, 270);
-    placeTwips(LabelVR, 2400, 960, 200, 270);
-    placeTwips(Slider_VR, 2610, 960, 2000, 270);
+    Label1 = new QLabel(QStringLiteral("右声道音量"), PictureCback);
 }
 
 void MainForm::connectShellHandlers()

@@ -133,14 +133,15 @@ public:
     QSlider *vsVolume = nullptr;
     QSlider *Slider_VL = nullptr;
     QSlider *Slider_VR = nullptr;
-    QLabel *LabelVL = nullptr;
-    QLabel *LabelVR = nullptr;
+    QLabel *Label11 = nullptr; // "左声道音量"
+    QLabel *Label1 = nullptr;  // "右声道音量"
     // The drawn title bar's pictures and caption (they lie beneath the tab control).
     ImageControl *ImgClose = nullptr;
     ImageControl *ImgMax = nullptr;
     ImageControl *ImgMin = nullptr;
     QLabel *lblTitle = nullptr;
-    // The title bar's pictures: left cap, stretched tile, right cap (shell/skin.h).
+    // The title bar's pictures in the band above the client area: left cap, stretched tile,
+    // right cap (shell/skin.h).
     ImageControl *imgTitleLeft = nullptr, *imgTitleMain = nullptr, *imgTitleRight = nullptr;
     QTimer Timer1;
     QTimer Timer_DownLoad;
@@ -360,6 +361,8 @@ public:
     void buildTransportImages();
     // Fits the transport bar's controls to the width of its panel.
     void layoutTransportPanel();
+    // The volume and balance sliders with their labels along the bottom of the bar.
+    void layoutVolumeRow();
     void Image1_Click();
     void transportMouseDown(ImageControl *button);
     void transportMouseMove(ImageControl *button);

@@ -125,5 +125,6 @@ QString HomePage() { return text(kWebSection, kHomePageKey, kHomePageDefault); }
 QString CustomSoftwarePage() { return text(kWebSection, kCustomPageKey, kCustomPageDefault); }
 QString FeedbackMail() { return text(kWebSection, kFeedbackMailKey, kFeedbackMailDefault); }
 QString WebmasterMail() { return text(kWebSection, kWebmasterMailKey, kWebmasterMailDefault); }
+QString ServiceMail() { return text(kWebSection, kServiceMailKey, kServiceMailDefault); }
 
 } // namespace UserSettings

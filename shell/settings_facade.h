@@ -56,6 +56,7 @@ inline const QString kHomePageKey = QStringLiteral("主页");
 inline const QString kCustomPageKey = QStringLiteral("定制软件页面");
 inline const QString kFeedbackMailKey = QStringLiteral("建议邮箱");
 inline const QString kWebmasterMailKey = QStringLiteral("网管邮箱");
+inline const QString kServiceMailKey = QStringLiteral("客服邮箱");
 
 // Defaults that are not the program folder or screen-dependent.
 inline const QString kHideWithoutPictureDefault = QStringLiteral("true");
@@ -68,6 +69,7 @@ inline const QString kHomePageDefault = QStringLiteral("https://www.example.com/
 inline const QString kCustomPageDefault = QStringLiteral("https://www.example.com/custom/");
 inline const QString kFeedbackMailDefault = QStringLiteral("feedback@example.com");
 inline const QString kWebmasterMailDefault = QStringLiteral("webmaster@example.com");
+inline const QString kServiceMailDefault = QStringLiteral("service@example.com");
 
 // The windows whose placement is kept.
 QStringList placementWindows();
@@ -122,5 +124,7 @@ QString HomePage();
 QString CustomSoftwarePage();
 QString FeedbackMail();
 QString WebmasterMail();
+// The third address, the blind copy of the about window's suggestion mail.
+QString ServiceMail();
 
 } // namespace UserSettings

@@ -1,5 +1,6 @@
 #include "shell/skin.h"
 
+#include "core/module1_placement.h"
 #include "platform/controls/image_control.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/numbers.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
 namespace {
 
@@ -34,10 +36,10 @@ const SkinColours kSkins[4] = {
     {QColor(0xc8, 0xc8, 0xc8), QColor(0x60, 0x60, 0x60)},
 };
 
-// Keeps the three title pictures across the top of the window's client area.
+// Keeps the three title pictures across the band above the client area.
 class TitlePlacer : public QObject {
 public:
-    TitlePlacer(MainForm *form) : QObject(form), m_form(form) {}
+    TitlePlacer(MainForm *form, QWidget *band) : QObject(form), m_form(form), m_band(band) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Resize)
@@ -46,7 +48,7 @@ public:
     }
     void place()
     {
-        const int w = m_form->Client->width();
+        const int w = m_band->width();
         const int cap = twipsToPixels(kCapTwips), bar = twipsToPixels(kBarTwips);
         m_form->imgTitleLeft->setGeometry(0, 0, cap, bar);
         m_form->imgTitleMain->setGeometry(cap, 0, std::max(0, w - 2 * cap), bar);
@@ -55,6 +57,7 @@ public:
 
 private:
     MainForm *m_form;
+    QWidget *m_band;
 };
 
 } // namespace
@@ -76,12 +79,13 @@ QPixmap SkinPic::picture(int skin, int part)
         p.drawRect(0, 0, w, h);
     } else {
         // Rounded outer corners at the top, square where the cap meets the tile.
+        // The shapes overlap: they are united, since an odd-even fill would cut the overlaps out.
         const int r = w / 3;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0, 0, w, h), r, r);
-        path.addRect(part == 0 ? QRectF(w / 2.0, 0, w / 2.0, h) : QRectF(0, 0, w / 2.0, h));
-        path.addRect(QRectF(0, h / 2.0, w, h / 2.0));
-        p.drawPath(path.simplified());
+        QPainterPath rounded, inner, lower;
+        rounded.addRoundedRect(QRectF(0, 0, w, h), r, r);
+        inner.addRect(part == 0 ? QRectF(w / 2.0, 0, w / 2.0, h) : QRectF(0, 0, w / 2.0, h));
+        lower.addRect(QRectF(0, h / 2.0, w, h / 2.0));
+        p.drawPath(rounded.united(inner).united(lower));
     }
     return pixmap;
 }
@@ -119,19 +123,40 @@ void SkinPic::showModal(QWidget *parent)
 
 void SkinPic::attachTitlePictures(MainForm *form)
 {
-    form->imgTitleLeft = new ImageControl(form->Client);
-    form->imgTitleMain = new ImageControl(form->Client);
-    form->imgTitleRight = new ImageControl(form->Client);
+    // The pictures get a band of their own above the client area: laid in the client area
+    // they would lie beneath the album tree and the transport bar, and no skin would be seen.
+    // The client area keeps its own coordinates, so its layout is unchanged.
+    auto *frame = new QWidget(form);
+    frame->setObjectName(QStringLiteral("ClientFrame"));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *band = new QWidget(frame);
+    band->setObjectName(QStringLiteral("TitleBand"));
+    band->setFixedHeight(twipsToPixels(kBarTwips));
+    column->addWidget(band);
+    QWidget *client = form->takeCentralWidget();
+    column->addWidget(client, 1);
+    form->setCentralWidget(frame);
+
+    form->imgTitleLeft = new ImageControl(band);
+    form->imgTitleMain = new ImageControl(band);
+    form->imgTitleRight = new ImageControl(band);
     form->imgTitleMain->setStretch(true);
     form->imgTitleLeft->setPicture(picture(0, 0));
     form->imgTitleMain->setPicture(picture(0, 1));
     form->imgTitleRight->setPicture(picture(0, 2));
-    auto *placer = new TitlePlacer(form);
-    form->Client->installEventFilter(placer);
+    // The title pictures are the caption: a double-click maximises, a left press drags.
+    for (ImageControl *img : {form->imgTitleLeft, form->imgTitleMain, form->imgTitleRight}) {
+        QObject::connect(img, &ImageControl::mouseDown, form, [form](int button, int, double, double) {
+            if (button == 1)
+                RoundAng::DragWindow(form);
+        });
+    }
+    QObject::connect(form->imgTitleMain, &ImageControl::doubleClicked, form, [form] { form->lblTitle_DblClick(); });
+    auto *placer = new TitlePlacer(form, band);
+    band->installEventFilter(placer);
     placer->place();
-    // Beneath the caption, its buttons and everything else of the frame.
-    for (ImageControl *img : {form->imgTitleRight, form->imgTitleMain, form->imgTitleLeft})
-        img->lower();
 }
 
 void SkinPic::换标题皮肤()

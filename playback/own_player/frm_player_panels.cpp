@@ -262,12 +262,20 @@ void frmPlayer::connectControls()
             m_chain.setLowPass(LowPass);
         }
     });
-    connect(sldFXHighPass, &QSlider::sliderReleased, this, [this] {
+    // A click is any move the user ends: the handle let go, a click in the groove, a key.
+    // The groove and the keys report before the value is taken, so the position is read.
+    auto rebuildHighPass = [this] {
         if (SoundOut && modVelmoraStream::Dsp()) {
-            HighPass = modVelmoraStream::Dsp()->CreateFilter(1, 0, float(sldFXHighPass->value()),
+            HighPass = modVelmoraStream::Dsp()->CreateFilter(1, 0, float(sldFXHighPass->sliderPosition()),
                                                              float(SoundOut->SampleRate()), 1.5f);
             m_chain.setHighPass(HighPass);
         }
+    };
+    connect(sldFXHighPass, &QSlider::sliderReleased, this, rebuildHighPass);
+    connect(sldFXHighPass, &QSlider::actionTriggered, this, [this, rebuildHighPass](int action) {
+        // Dragging the handle ends with its release.
+        if (action != QAbstractSlider::SliderMove && !sldFXHighPass->isSliderDown())
+            rebuildHighPass();
     });
 }
 

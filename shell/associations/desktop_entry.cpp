@@ -1,11 +1,14 @@
 #include "shell/associations/desktop_entry.h"
 
+#include "shell/associations/flies_link.h"
 #include "shell/program_icon.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QSaveFile>
 
 namespace {
@@ -70,6 +73,23 @@ QByteArray localEntryText(const QString &executable)
     QString exec = execArgument(executable);
     exec.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return text.arg(exec).toUtf8();
+}
+
+QStringList mimeTypes(const QList<TypeRow> &rows)
+{
+    const QMimeDatabase db;
+    QStringList out;
+    for (const TypeRow &row : rows) {
+        const QString ext = FliesLink::normalizedExtension(row.ext);
+        if (ext.isEmpty())
+            continue;
+        for (const QMimeType &type : db.mimeTypesForFileName(QStringLiteral("x") + ext))
+            if (!out.contains(type.name()))
+                out << type.name();
+    }
+    for (const QString &scheme : FliesLink::kSchemes)
+        out << QStringLiteral("x-scheme-handler/") + scheme;
+    return out;
 }
 
 QString ensure()

@@ -8,7 +8,10 @@
 // when that share folder is on the XDG data path. Any other start (the build tree, a copied
 // folder) writes a user-level entry of its own whose Exec names this executable.
 
+#include "shell/type_table.h"
+
 #include <QString>
+#include <QStringList>
 
 namespace ProgramDesktopEntry {
 
@@ -22,5 +25,10 @@ QString programPath();
 QString ensure();
 // The text of the user-level entry for an executable.
 QByteArray localEntryText(const QString &executable);
+// What the entry says the program opens: the MIME types of the playable-type table's
+// extensions (every type the desktop gives each), then the streaming schemes as
+// x-scheme-handler types; each once, in that order. The installed entry lists those of the
+// table the program is installed with.
+QStringList mimeTypes(const QList<TypeRow> &rows);
 
 } // namespace ProgramDesktopEntry

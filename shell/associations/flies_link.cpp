@@ -252,6 +252,8 @@ void FliesLink::Command5_Click()
             MsgBox(QStringLiteral("“") + typed +
                        QStringLiteral("”不是有效的文件类型：只能使用字母、数字和 + _ -，最多 16 个字符。"),
                    Vb::vbExclamation);
+            // Refused, so not set: the closing box must not say everything was done.
+            failures << typed;
         } else if (!(Check1->isChecked() ? 设置单个文件关联(typed) : 删除单个文件关联(typed))) {
             failures << normalizedExtension(typed);
         }

@@ -25,6 +25,10 @@ entry="$prefix/share/applications/quorbel.desktop"
 grep -qx 'Exec=quorbel %u' "$entry" || fail "desktop entry Exec"
 grep -qx 'Categories=AudioVideo;Player;' "$entry" || fail "desktop entry Categories"
 grep -q '^Name\[zh_CN\]=' "$entry" || fail "desktop entry has no Chinese name"
+# The desktop offers the player in "Open with" for the types it plays and the schemes it handles.
+for type in audio/mpeg video/mp4 application/vnd.rn-realmedia x-scheme-handler/mms x-scheme-handler/rtsp; do
+    grep '^MimeType=' "$entry" | tr ';=' '\n\n' | grep -qx "$type" || fail "desktop entry does not offer $type"
+done
 if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry" || fail "desktop entry invalid"; fi
 
 # The seed the installed program copies is the installed one, not a copy compiled in.

@@ -9,7 +9,10 @@
 #include "tests/support/swf_writer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 
@@ -152,6 +155,23 @@ TEST_F(FlashRuffle, BytesThatAreNoMovieEndTheEntry)
     ASSERT_NE(w, nullptr);
     QPointer<Form_Flash> alive(w);
     EXPECT_TRUE(TestEnv::waitFor([&] { return !alive || !Forms::IsLoaded(alive); }, 90000));
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+}
+
+TEST_F(FlashRuffle, WhereTheCheckFindsNoRuffleNoMoviePlays)
+{
+    // Ruffle taken away by the environment: the component check says it is missing, and the
+    // window does not play from another copy either.
+    const QString empty = dir.filePath(QStringLiteral("no-ruffle"));
+    QDir().mkpath(empty);
+    qputenv("QUORBEL_RUFFLE_DIR", QFile::encodeName(empty));
+    EXPECT_EQ(ComponentCheck::rufflePath(), QString());
+    const QString movie = write(QStringLiteral("square.swf"), SwfWriter::vectorMovie(24, 12.0));
+    Form_Flash *w = start(movie);
+    QPointer<Form_Flash> alive(w);
+    const bool ended = TestEnv::waitFor([&] { return !alive || !Forms::IsLoaded(alive); }, 90000);
+    qunsetenv("QUORBEL_RUFFLE_DIR");
+    EXPECT_TRUE(ended);
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
 }
 

@@ -18,6 +18,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSize>
+#include <QSlider>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
 
 using SoundTest::ScopedEnv;
 
@@ -228,6 +233,43 @@ TEST_F(OwnPlayer, OutputWithEchoOnEqualsTheDecodedSamplesThroughTheEcho)
     // The echo is really in it: 250 ms after the start the same channel carries 0.4 of it.
     EXPECT_NE(std::vector<int16_t>(heard.begin() + 22050, heard.begin() + 22100),
               std::vector<int16_t>(wav.begin() + 22050, wav.begin() + 22100));
+}
+
+TEST_F(OwnPlayer, TheHighPassIsRebuiltAtEveryMoveTheUserEnds)
+{
+    frmPlayer *w = loadWith({clip("sine.ape")});
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->PlaylistOpenFile(1));
+    w->picTabFX->show();
+    w->show();
+    QSlider *s = w->sldFXHighPass;
+    // A low tone: what is left of it tells the filter's cut-off.
+    std::vector<int16_t> tone(4410 * 2);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(12000 * std::sin(2 * M_PI * 200.0 * double(i / 2) / 44100.0));
+    auto through = [&](IAudioFilter &f) {
+        std::vector<int16_t> out = tone;
+        f.Process(out.data(), int(out.size()) - 1);
+        return out;
+    };
+    const struct {
+        const char *what;
+        std::function<void()> act;
+    } rows[] = {
+        {"End key", [&] { QTest::keyClick(s, Qt::Key_End); }},
+        {"Home key", [&] { QTest::keyClick(s, Qt::Key_Home); }},
+        {"PageUp key", [&] { QTest::keyClick(s, Qt::Key_PageUp); }},
+        {"click in the groove", [&] { QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(s->width() - 3, s->height() / 2)); }},
+    };
+    for (const auto &r : rows) {
+        const std::shared_ptr<IAudioFilter> before = w->HighPass;
+        const int was = s->value();
+        r.act();
+        ASSERT_NE(s->value(), was) << r.what;
+        ASSERT_NE(w->HighPass, before) << r.what;
+        const auto fresh = modVelmoraStream::Dsp()->CreateFilter(1, 0, float(s->value()), float(w->SoundOut->SampleRate()), 1.5f);
+        EXPECT_EQ(through(*w->HighPass), through(*fresh)) << r.what << " at " << s->value();
+    }
 }
 
 TEST_F(OwnPlayer, MainWindowPlaysApeAndOggRowsAndStopUnloadsThePlayer)

@@ -47,8 +47,13 @@ QString findRuffle()
 
 QString ruffleDir()
 {
-    const QString found = findRuffle();
-    return found.isEmpty() ? QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR "/") + kPackage : found;
+    if (const QString found = findRuffle(); !found.isEmpty())
+        return found;
+    // Nowhere: the page names the place looked at, which holds no Ruffle. Falling back to the
+    // build tree would play where the component check says Ruffle is missing.
+    if (qEnvironmentVariableIsSet("QUORBEL_RUFFLE_DIR"))
+        return QDir(qEnvironmentVariable("QUORBEL_RUFFLE_DIR")).absolutePath();
+    return QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR "/") + kPackage;
 }
 
 QString modulePath()

@@ -19,7 +19,8 @@ namespace FlashModule {
 // $QUORBEL_RUFFLE_DIR when set, else the build tree's "ruffle", else the installed
 // share/quorbel/ruffle, else "ruffle" next to the program. "" when Ruffle is nowhere.
 QString findRuffle();
-// findRuffle(), or the build tree's place when Ruffle is nowhere (the page then says so).
+// findRuffle(), or when Ruffle is nowhere a place without it ($QUORBEL_RUFFLE_DIR when set,
+// else the build tree's), so the page says it is missing.
 QString ruffleDir();
 // The module's file: $QUORBEL_FLASH_MODULE, else next to the program, else the installed
 // lib/quorbel, else the build tree's.

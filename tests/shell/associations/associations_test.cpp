@@ -12,6 +12,7 @@
 #include "shell/main_form.h"
 #include "shell/settings_facade.h"
 #include "shell/type_lists.h"
+#include "shell/type_table.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTimer>
 
 namespace {
@@ -137,6 +139,45 @@ TEST(AssociationNames, TheOwnDesktopEntryQuotesItsProgram)
         EXPECT_TRUE(text.contains(r.exec)) << r.program << "\n" << text.constData();
         EXPECT_TRUE(text.contains("Categories=AudioVideo;Player;\n"));
     }
+}
+
+TEST(AssociationNames, TheInstalledEntryOffersThePlayerForWhatItsTypeTablePlays)
+{
+    // The entry and the table that an install puts in place, as they are in the source.
+    const QString entryPath = QStringLiteral(QUORBEL_SOURCE_DIR "/data/quorbel.desktop");
+    const QByteArray seed = readFile(QStringLiteral(QUORBEL_SOURCE_DIR "/data/seed/") + TypeTable::kFileName);
+    ASSERT_FALSE(seed.isEmpty());
+    const QList<TypeRow> rows = TypeTable::parse(QString::fromUtf8(seed));
+    QStringList listed;
+    for (const QByteArray &line : readFile(entryPath).split('\n'))
+        if (line.startsWith("MimeType="))
+            listed << QString::fromUtf8(line.mid(9)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList derived = ProgramDesktopEntry::mimeTypes(rows);
+    EXPECT_EQ(listed, derived) << "MimeType=" << derived.join(QLatin1Char(';')).toStdString() << ";";
+
+    // A few that a user opens: the player is in the desktop's "Open with" for each.
+    const struct {
+        const char *ext, *type;
+    } known[] = {
+        {"mp3", "audio/mpeg"},   {"mkv", "video/x-matroska"}, {"rm", "application/vnd.rn-realmedia"},
+        {"swf", "application/vnd.adobe.flash.movie"},          {"ogg", "audio/ogg"},
+    };
+    for (const auto &k : known) {
+        ASSERT_GE(TypeTable::find(rows, QString::fromLatin1(k.ext)), 0) << k.ext;
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(k.type))) << k.ext << " " << k.type;
+    }
+    for (const QString &scheme : FliesLink::kSchemes)
+        EXPECT_TRUE(listed.contains(QStringLiteral("x-scheme-handler/") + scheme)) << scheme.toStdString();
+
+    // The desktop's own checker accepts the entry without a word.
+    if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+        GTEST_SKIP() << "desktop-file-utils is not installed";
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {entryPath});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAll(), QByteArray());
 }
 
 TEST_F(Associations, WriterKeepsEverythingThatIsNotOurs)
@@ -327,6 +368,29 @@ TEST_F(Associations, ApplyNamesWhatCouldNotBeChanged)
     EXPECT_TRUE(boxes[1].prompt.contains(QStringLiteral(".mp3"))) << boxes[1].prompt.toStdString();
     EXPECT_FALSE(boxes[1].prompt.contains(QStringLiteral("设置完成")));
     EXPECT_TRUE(f.Command5->isEnabled());
+}
+
+TEST_F(Associations, ARefusedTypedExtensionIsNotReportedAsDone)
+{
+    // Everything else applies; only the typed extension is refused, ticked or not.
+    for (const bool ticked : {true, false}) {
+        MsgBoxTestHook::Clear();
+        Module1::AllTypes = QStringLiteral("*.mp3");
+        FliesLink f;
+        f.Form_Load();
+        f.List1->item(0)->setCheckState(Qt::Checked);
+        f.Text1->setText(QStringLiteral("no good"));
+        f.Check1->setChecked(ticked);
+        f.Command5_Click();
+        const auto boxes = MsgBoxTestHook::Records();
+        ASSERT_EQ(boxes.size(), 2) << ticked;
+        EXPECT_TRUE(boxes[0].prompt.contains(QStringLiteral("no good"))) << ticked;
+        EXPECT_NE(boxes[1].prompt, QStringLiteral("设置完成！")) << ticked;
+        EXPECT_TRUE(boxes[1].prompt.contains(QStringLiteral("no good"))) << boxes[1].prompt.toStdString();
+        EXPECT_FALSE(boxes[1].prompt.contains(QStringLiteral(".mp3"))) << boxes[1].prompt.toStdString();
+        EXPECT_EQ(f.List1->item(0)->checkState(), Qt::Checked);
+        EXPECT_TRUE(f.Command5->isEnabled());
+    }
 }
 
 TEST_F(Associations, ApplyThatWorksSaysDone)

@@ -32,6 +32,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -242,8 +243,8 @@ TEST(MainFormTransport, TheFirstWindowShowsTheWholeBar)
         EXPECT_TRUE(QRect(QPoint(0, 0), panel.size()).contains(w->geometry())) << name << " ends at " << w->geometry().right()
                                                                             << " of " << panel.width();
     }
-    // The progress slider ends where the add button's group begins, not past the panel.
-    EXPECT_LE(f.ucSliderProgress->geometry().right(), f.vsVolume->x());
+    // The progress slider ends inside the panel.
+    EXPECT_LT(f.ucSliderProgress->geometry().right(), panel.width());
 
     // Wider, the right-hand group follows the edge and the slider grows with it.
     f.resize(650, f.height());
@@ -252,7 +253,39 @@ TEST(MainFormTransport, TheFirstWindowShowsTheWholeBar)
     f.resize(700, f.height());
     f.Form_Resize();
     EXPECT_NEAR(f.ucSliderProgress->width(), sliderWidth + 50, 1);
-    EXPECT_GT(f.vsVolume->x() + f.vsVolume->width(), f.PictureCback->width() - 15);
+    EXPECT_GT(f.Image10->x() + f.Image10->width(), f.PictureCback->width() - 25);
+}
+
+TEST(MainFormTransport, VolumeAndBalanceRowReadsWholeAtEveryWidth)
+{
+    MainForm f;
+    f.show();
+    Module1::LoadFormPosition(&f);  // first start: the narrowest first window
+    TestEnv::waitFor([] { return false; }, 50);
+    for (const int width : {0, 700, 1000}) {
+        if (width)
+            f.resize(width, f.height());
+        f.Form_Resize();
+        const QRect panel(QPoint(0, 0), f.PictureCback->size());
+        EXPECT_EQ(f.vsVolume->orientation(), Qt::Horizontal);
+        EXPECT_EQ(f.Label11->text(), QStringLiteral("左声道音量"));
+        EXPECT_EQ(f.Label1->text(), QStringLiteral("右声道音量"));
+        // Left to right: master volume, its label, left slider and label, right slider and label.
+        const QWidget *row[] = {f.vsVolume, f.Label10, f.Slider_VL, f.Label11, f.Slider_VR, f.Label1};
+        for (size_t i = 0; i < std::size(row); ++i) {
+            const QRect g = row[i]->geometry();
+            EXPECT_TRUE(panel.contains(g)) << width << " #" << i << " ends at " << g.right() << " of " << panel.width();
+            EXPECT_GT(g.width(), 20) << width << " #" << i;
+            if (i > 0) {
+                EXPECT_LT(row[i - 1]->geometry().right(), g.left()) << width << " #" << i;
+            }
+            if (auto *l = qobject_cast<const QLabel *>(row[i])) {
+                EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << width << " " << l->text().toStdString();
+            }
+        }
+        // Below the progress slider.
+        EXPECT_GT(f.vsVolume->y(), f.ucSliderProgress->geometry().bottom()) << width;
+    }
 }
 
 TEST(MainFormTransport, TheAddButtonHasItsPicture)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -82,6 +83,37 @@ TEST(About, LinksOpenThePagesAndTheMail)
     EXPECT_EQ(catcher.urls[1].toString(), UserSettings::HomePage());
     EXPECT_EQ(catcher.urls[2].scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(catcher.urls[2].toString(QUrl::FullyDecoded).contains(QStringLiteral("软件名称：Orvenda")));
+    // A copy to a second and a blind copy to a third address of the maker.
+    const QUrlQuery query(catcher.urls[2]);
+    EXPECT_EQ(catcher.urls[2].path(), UserSettings::FeedbackMail());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("cc"), QUrl::FullyDecoded), UserSettings::WebmasterMail());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("bcc"), QUrl::FullyDecoded), UserSettings::ServiceMail());
+    EXPECT_NE(UserSettings::WebmasterMail(), UserSettings::ServiceMail());
+    Forms::Reset();
+}
+
+TEST(About, EveryLineIsShownWholeInsideTheWindow)
+{
+    frmAbout f;
+    f.Form_Load();
+    f.show();
+    const QRect window = f.rect();
+    for (QLabel *l : f.findChildren<QLabel *>()) {
+        if (l->text().isEmpty())
+            continue;
+        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect needed = l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 10000), flags, l->text());
+        EXPECT_LE(needed.width(), l->contentsRect().width()) << l->text().toStdString();
+        EXPECT_LE(needed.height(), l->contentsRect().height()) << l->text().toStdString();
+        EXPECT_TRUE(window.contains(l->geometry())) << l->text().toStdString();
+        for (QLabel *other : f.findChildren<QLabel *>())
+            if (other != l && !other->text().isEmpty()) {
+                EXPECT_FALSE(l->geometry().intersects(other->geometry()))
+                    << l->text().toStdString() << " / " << other->text().toStdString();
+            }
+    }
+    for (QPushButton *b : f.findChildren<QPushButton *>())
+        EXPECT_TRUE(window.contains(b->geometry())) << b->text().toStdString();
     Forms::Reset();
 }
 

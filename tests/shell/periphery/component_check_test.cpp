@@ -1,5 +1,6 @@
 // The component check: its lines for machines described by the test, and on this machine
 // with Ruffle taken away and no audio device.
+#include "platform/media/flash/flash_module.h"
 #include "platform/registry/hive.h"
 #include "platform/runtime/forms.h"
 #include "platform/controls/list_view.h"
@@ -15,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 
 using namespace ComponentCheck;
 
@@ -78,7 +81,6 @@ TEST(ComponentCheck, EachMissingPieceIsNamedWithWhatToInstall)
         {"no Ruffle", [](Machine &m) { m.ruffle.clear(); }, 5, "Ruffle", "@ruffle-rs/ruffle", 2},
         {"no browser library", [](Machine &m) { m.webEngine = false; }, 4, "Qt WebEngine", "libqt6webenginewidgets6", 2},
         {"no audio device", [](Machine &m) { m.audioOutput = false; }, 2, "音频输出设备", "", 6},
-        {"no mixer", [](Machine &m) { m.mixer = false; }, 4, "ALSA 混音器", "", 6},
     };
     for (const auto &r : rows) {
         Machine m = everything();
@@ -96,15 +98,33 @@ TEST(ComponentCheck, EachMissingPieceIsNamedWithWhatToInstall)
     }
 }
 
+TEST(ComponentCheck, TheMixerHasALineOfItsOwnAndNoPlayerNeedsIt)
+{
+    // A machine without a sound card's mixer still plays everything: only the volume sliders
+    // have nothing to move.
+    Machine m = everything();
+    m.mixer = false;
+    EXPECT_EQ(lines(m), lines(everything()));
+    EXPECT_TRUE(lines(m).filter(QStringLiteral("混音器")).isEmpty());
+    EXPECT_TRUE(mixerLine(m).contains(QStringLiteral("不可用"))) << mixerLine(m).toStdString();
+    EXPECT_TRUE(mixerLine(m).contains(QStringLiteral("音量"))) << mixerLine(m).toStdString();
+    EXPECT_FALSE(mixerLine(m).contains(QStringLiteral("没有安装"))) << mixerLine(m).toStdString();
+    EXPECT_FALSE(mixerLine(everything()).contains(QStringLiteral("不可用"))) << mixerLine(everything()).toStdString();
+}
+
 TEST(ComponentCheck, RuffleIsFoundWhereTheBuildOrInstallPutsIt)
 {
     const QString dir = TestEnv::root() + QStringLiteral("/ruffle");
     qputenv("QUORBEL_RUFFLE_DIR", QFile::encodeName(dir));
     EXPECT_EQ(rufflePath(), QString());
+    // The Flash window is given the same answer: a place without Ruffle, not another copy.
+    EXPECT_FALSE(QFileInfo::exists(FlashModule::ruffleDir() + QStringLiteral("/ruffle.js"))) << FlashModule::ruffleDir().toStdString();
     writeFile(dir + QStringLiteral("/node_modules/@ruffle-rs/ruffle/ruffle.js"), "// player");
     EXPECT_EQ(rufflePath(), dir + QStringLiteral("/node_modules/@ruffle-rs/ruffle"));
+    EXPECT_EQ(FlashModule::ruffleDir(), rufflePath());
     writeFile(dir + QStringLiteral("/ruffle.js"), "// player");
     EXPECT_EQ(rufflePath(), dir);
+    EXPECT_EQ(FlashModule::ruffleDir(), dir);
     qunsetenv("QUORBEL_RUFFLE_DIR");
 }
 
@@ -122,12 +142,13 @@ TEST(ComponentCheck, WindowNamesWhatThisMachineLacks)
     const QStringList out = w->RichTextBox1->Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qputenv("SDL_AUDIODRIVER", "dummy");
     qunsetenv("QUORBEL_RUFFLE_DIR");
-    ASSERT_EQ(out.size(), 6) << w->RichTextBox1->Text().toStdString();
+    ASSERT_EQ(out.size(), 7) << w->RichTextBox1->Text().toStdString();
     EXPECT_FALSE(w->Picture2->isVisible());
-    for (const QString &l : out) {
+    for (const QString &l : out.mid(0, 6)) {
         EXPECT_TRUE(l.contains(QStringLiteral("音频输出设备"))) << l.toStdString();
-        EXPECT_TRUE(l.contains(QStringLiteral("ALSA 混音器"))) << l.toStdString();
+        EXPECT_FALSE(l.contains(QStringLiteral("混音器"))) << l.toStdString();
     }
+    EXPECT_EQ(out[6], mixerLine(Machine{})) << out[6].toStdString();
     EXPECT_TRUE(out[4].contains(QStringLiteral("Ruffle")));
     EXPECT_TRUE(out[5].startsWith(QStringLiteral("Shockware Flash 9 没有安装"))) << out[5].toStdString();
     // libmpv's own lists were read: what this build of it can play is not reported missing.
@@ -176,8 +197,40 @@ TEST(Instructions, TheCheckBoxIsKeptByContinue)
               QStringLiteral("1"));
     userage *again = userage::showWindow();
     EXPECT_TRUE(again->Check1->isChecked());
-    EXPECT_EQ(again->RichTextBox1->Text().count(QStringLiteral("\n")), 6);
+    EXPECT_EQ(again->RichTextBox1->Text().count(QStringLiteral("\n")), 7);
     userage::probeHook = nullptr;
     again->Command1_Click();
+    Forms::Reset();
+}
+
+TEST(Instructions, TheBannerLiesOverTheTextBoxWithAllItsText)
+{
+    // Seen while the check runs: the probe is where the window waits.
+    QRect banner, box, heading, text;
+    QSize textNeeds;
+    bool shown = false;
+    userage *w = nullptr;
+    userage::probeHook = [&] {
+        w = Forms::Find<userage>(QStringLiteral("userage"));
+        if (w) {
+            shown = w->Picture2->isVisible();
+            banner = w->Picture2->geometry();
+            box = w->RichTextBox1->geometry();
+            heading = w->Label1->geometry();
+            text = w->Label2->geometry();
+            textNeeds = w->Label2->sizeHint();
+        }
+        return Machine{};
+    };
+    userage *opened = userage::showWindow();
+    userage::probeHook = nullptr;
+    ASSERT_EQ(w, opened);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(banner.intersects(heading));
+    EXPECT_TRUE(box.contains(banner));
+    EXPECT_TRUE(QRect(QPoint(0, 0), banner.size()).contains(text));
+    EXPECT_GE(text.width(), textNeeds.width());
+    EXPECT_GE(text.height(), textNeeds.height());
+    opened->Command1_Click();
     Forms::Reset();
 }
