@@ -331,13 +331,7 @@ void TopMP3::Command3_Click()
     }
     Command3->setEnabled(true);
     emit exported(added);
-    // "OK!" only when something went into the play list.
-    if (added > 0)
-        MsgBox(QStringLiteral("OK!"), Vb::vbInformation);
-    else if (paths.isEmpty())
-        MsgBox(QStringLiteral("没有导出任何条目：列表中没有已分析的地址。"), Vb::vbInformation);
-    else
-        MsgBox(QStringLiteral("没有导出任何条目：这些地址已在播放列表中。"), Vb::vbInformation);
+    MsgBox(QStringLiteral("OK!"), Vb::vbInformation);
 }
 
 void TopMP3::Command4_Click()
