@@ -1,6 +1,5 @@
 #include "shell/skin.h"
 
-#include "core/module1_placement.h"
 #include "platform/controls/image_control.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/numbers.h"
@@ -36,7 +35,7 @@ const SkinColours kSkins[4] = {
     {QColor(0xc8, 0xc8, 0xc8), QColor(0x60, 0x60, 0x60)},
 };
 
-// Keeps the three title pictures across the band above the client area.
+// Keeps the three title pictures across the top of the window's client area.
 class TitlePlacer : public QObject {
 public:
     TitlePlacer(MainForm *form, QWidget *band) : QObject(form), m_form(form), m_band(band) {}
@@ -123,40 +122,20 @@ void SkinPic::showModal(QWidget *parent)
 
 void SkinPic::attachTitlePictures(MainForm *form)
 {
-    // The pictures get a band of their own above the client area: laid in the client area
-    // they would lie beneath the album tree and the transport bar, and no skin would be seen.
-    // The client area keeps its own coordinates, so its layout is unchanged.
-    auto *frame = new QWidget(form);
-    frame->setObjectName(QStringLiteral("ClientFrame"));
-    auto *column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *band = new QWidget(frame);
-    band->setObjectName(QStringLiteral("TitleBand"));
-    band->setFixedHeight(twipsToPixels(kBarTwips));
-    column->addWidget(band);
-    QWidget *client = form->takeCentralWidget();
-    column->addWidget(client, 1);
-    form->setCentralWidget(frame);
-
-    form->imgTitleLeft = new ImageControl(band);
-    form->imgTitleMain = new ImageControl(band);
-    form->imgTitleRight = new ImageControl(band);
+    form->imgTitleLeft = new ImageControl(form->Client);
+    form->imgTitleMain = new ImageControl(form->Client);
+    form->imgTitleRight = new ImageControl(form->Client);
     form->imgTitleMain->setStretch(true);
     form->imgTitleLeft->setPicture(picture(0, 0));
     form->imgTitleMain->setPicture(picture(0, 1));
     form->imgTitleRight->setPicture(picture(0, 2));
-    // The title pictures are the caption: a double-click maximises, a left press drags.
-    for (ImageControl *img : {form->imgTitleLeft, form->imgTitleMain, form->imgTitleRight}) {
-        QObject::connect(img, &ImageControl::mouseDown, form, [form](int button, int, double, double) {
-            if (button == 1)
-                RoundAng::DragWindow(form);
-        });
-    }
-    QObject::connect(form->imgTitleMain, &ImageControl::doubleClicked, form, [form] { form->lblTitle_DblClick(); });
-    auto *placer = new TitlePlacer(form, band);
-    band->installEventFilter(placer);
+    auto *placer = new TitlePlacer(form, form->Client);
+    form->Client->installEventFilter(placer);
     placer->place();
+    // The window's own frame is the caption: the pictures keep their places beneath the
+    // tab control and the rest of the client area, as the window was designed.
+    for (ImageControl *img : {form->imgTitleRight, form->imgTitleMain, form->imgTitleLeft})
+        img->lower();
 }
 
 void SkinPic::换标题皮肤()

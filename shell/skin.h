@@ -25,8 +25,7 @@ public:
     explicit SkinPic(QWidget *parent = nullptr);
     static void showModal(QWidget *parent = nullptr);
 
-    // Creates the main window's title pictures with skin 0 in a band above its client area
-    // and keeps them placed on resize.
+    // Creates the main window's title pictures with skin 0 and keeps them placed on resize.
     static void attachTitlePictures(MainForm *form);
     // The picture of a skin (0..3): part 0 left cap, 1 tile, 2 right cap.
     static QPixmap picture(int skin, int part);
