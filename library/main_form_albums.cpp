@@ -72,6 +72,12 @@ void MainForm::setDatabasePath()
                                                                                               : Vb::vbCritical);
 }
 
+void MainForm::checkDatabaseAfterShow()
+{
+    ModuleDataBase::CheckDatabaseWhole();
+    ModuleDataBase::TellDatabaseDamage();
+}
+
 void MainForm::compactDatabaseAtExit()
 {
     ModuleDataBase::CompactDatabase(ModuleDataBase::DbPath(), false, QString());

@@ -151,6 +151,18 @@ void ForgetFailures();
 // Forgets only a lock that a statement met earlier on; what the last open found stays.
 void ForgetStatementFailures();
 
+// Damage met while the program runs (a statement's corrupt-database error, or the quick check
+// run once the window is up): remembered for the run and the path, told once, and from then
+// on every connection to the file refuses changes, and compaction leaves it alone.
+//   NoteDamageIfAny(conn)   after a statement failed on conn; true when the file is damaged
+//   CheckDatabaseWhole()    the engine's quick check; false when the file is damaged
+//   DatabaseDamaged()       whether damage was met in this run
+//   TellDatabaseDamage()    the one message, with where the file is (nothing when whole or told)
+bool NoteDamageIfAny(DbConnection &conn);
+bool CheckDatabaseWhole();
+bool DatabaseDamaged();
+void TellDatabaseDamage();
+
 // One record of 多媒体表.
 struct MediaRecord {
     qint64 id = 0;
