@@ -74,8 +74,12 @@ void MainForm::setDatabasePath()
 
 void MainForm::checkDatabaseAfterShow()
 {
-    ModuleDataBase::CheckDatabaseWhole();
-    ModuleDataBase::TellDatabaseDamage();
+    library().databaseCheck.start(this, [](const QString &path, bool whole) {
+        if (whole)
+            return;
+        ModuleDataBase::NoteDatabaseDamaged(path);
+        ModuleDataBase::TellDatabaseDamage();
+    });
 }
 
 void MainForm::compactDatabaseAtExit()

@@ -1,6 +1,7 @@
 #pragma once
 
 // What the main window's library code keeps between calls.
+#include "library/database_check.h"
 #include "library/module_database.h"
 #include "shell/main_form.h"
 
@@ -22,6 +23,8 @@ struct MainForm::LibraryState {
     // A left-button press on the play list that may start a drag of its rows.
     QPoint pressPos;
     bool pressOnRow = false;
+    // The check of music.dat started once the window is up.
+    DatabaseCheck databaseCheck;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).

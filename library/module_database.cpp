@@ -188,7 +188,7 @@ QString compactInto(const QString &path, const QString &copy, const QString &pas
     return error;
 }
 
-// Seeds a newly set-up program data folder with an empty database.
+// Gives a program data folder without a database an empty one.
 void seedFolder(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/music.dat");

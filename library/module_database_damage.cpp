@@ -79,29 +79,27 @@ bool NoteDamageIfAny(DbConnection &conn)
     return DatabaseDamaged();
 }
 
-bool CheckDatabaseWhole()
+bool CheckDatabaseFile(const QString &path, const QString &password)
 {
-    if (DatabaseDamaged())
-        return false;
-    DbConnection conn;
-    if (!OpenDatabase(conn, QString(), QString(), false))
-        return true; // what keeps it from opening has been told by the opening
-    // The engine's quick check reads every page of the file but skips the slower index
-    // comparisons: a damaged page shows, and a start stays quick.
-    Sql::Statement check(conn.sql(), "PRAGMA quick_check(1)");
+    // A connection of its own, for the thread it runs on; a file held locked for long is
+    // not waited for.
+    Files::OpenFailure failed;
+    const auto connection = Files::openKeyed(path, password, &failed, 500);
+    if (!connection)
+        return failed.kind != Sql::Failure::Corrupt; // what keeps it from opening is told elsewhere
+    // The engine's quick check reads every page of the tables but skips the slower index
+    // comparisons: a damaged page shows, and the check stays short.
+    Sql::Statement check(*connection, "PRAGMA quick_check(1)");
     // A lock or a busy disk says nothing about the file: only the engine's word counts.
-    bool whole = true;
     if (check.next())
-        whole = check.text(0) == QLatin1String("ok");
-    else
-        whole = conn.sql().lastFailure() != Sql::Failure::Corrupt;
-    check.finalize();
-    if (!whole) {
-        noteDamage(DbPath());
-        Files::keepFromWriting(conn.sql());
-    }
-    CloseDatabase(conn);
-    return whole;
+        return check.text(0) == QLatin1String("ok");
+    return connection->lastFailure() != Sql::Failure::Corrupt;
+}
+
+void NoteDatabaseDamaged(const QString &path)
+{
+    if (path == DbPath())
+        noteDamage(path);
 }
 
 void TellDatabaseDamage()

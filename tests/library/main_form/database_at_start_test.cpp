@@ -264,7 +264,9 @@ TEST_F(LibraryTest, ADamagedPageIsToldOnceAndTheFileIsWrittenNoMore)
     const QByteArray damaged = contentOf(path);
     MsgBoxTestHook::Clear();
     start();
-    // Told once, after the window is up, with where the file is.
+    // Told once, after the window is up (the check reads the file on a thread of its own),
+    // with where the file is.
+    ASSERT_TRUE(TestEnv::waitFor([] { return !prompts().isEmpty(); }, 30000));
     ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(prompts().first().contains(path)) << prompts().first().toStdString();
     EXPECT_TRUE(prompts().first().contains(QStringLiteral("损坏"))) << prompts().first().toStdString();
