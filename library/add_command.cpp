@@ -42,8 +42,14 @@ bool AddCommand::finish()
         return m_stored;
     m_finished = true;
     m_progress.finish();
-    if (!m_open)
+    if (!m_open) {
+        // The file opened but takes no records (a table of ours is missing, say): the add
+        // says why instead of ending as if nothing had been asked.
+        if (m_conn.isOpen())
+            MsgBox(ModuleDataBase::DescribeWriteFailure(m_conn), Vb::vbExclamation);
+        ModuleDataBase::CloseDatabase(m_conn);
         return false;
+    }
     bool ok = !m_cursor->failed();
     m_cursor->close();
     ok = ok && !m_cursor->failed() && m_transaction->commit();

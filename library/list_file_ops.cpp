@@ -4,6 +4,7 @@
 #include "library/main_form_library_state.h"
 
 #include "core/module1.h"
+#include "network/form_download_save.h"
 #include "platform/controls/list_view.h"
 #include "platform/desktop/safe_rename.h"
 #include "platform/runtime/msg_box.h"
@@ -64,15 +65,12 @@ QString pickTargetFolder(MainForm &form)
     model->settle();
     if (model->count() == 0)
         return QString();
-    if (form.showSaveFolderPicker) {
+    // A picker closed by anything but its 确定 chose nothing, whatever an earlier one chose.
+    Module1::SaveFolderChosen = false;
+    if (form.showSaveFolderPicker)
         form.showSaveFolderPicker();
-    } else {
-        const QString folder = Module1::BrowseForFolder(&form, Module1::LastFolderPath,
-                                                        QStringLiteral("请选择要浏览的文件夹:"));
-        Module1::SaveFolderChosen = !folder.isEmpty() && folder != Module1::LastFolderPath;
-        if (Module1::SaveFolderChosen)
-            Module1::LastFolderPath = folder;
-    }
+    else
+        Form_DownLoadSave::ShowModal(&form);
     if (!Module1::SaveFolderChosen || Module1::LastFolderPath.isEmpty())
         return QString();
     QString folder = Module1::LastFolderPath;
@@ -87,18 +85,36 @@ std::vector<int> selectedFiles(const ListViewModel &model)
     return rowsWhere(model, [](const ListRow &row) { return row.selected && !isUrlKey(row.key) && fileIsThere(row.key); });
 }
 
-// Copies without ever replacing: the copy is written beside the target and renamed into place.
+// Copies without ever replacing: the copy is written under a temporary name beside the
+// target, created here so it can be no file of the user's, and renamed into place.
 bool copyNoReplace(const QString &from, const QString &to, QString &error)
 {
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
     QFile src(from);
-    if (!src.copy(part)) {
+    if (!src.open(QIODevice::ReadOnly)) {
         error = src.errorString();
         return false;
     }
-    if (!SafeRename::renameNoReplace(part, to, &error)) {
-        QFile::remove(part);
+    QFile part;
+    for (int n = 0;; ++n) {
+        part.setFileName(to + (n == 0 ? QString() : QLatin1Char('.') + QString::number(n)) + QStringLiteral(".part"));
+        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (!part.exists() || n >= 1000) {
+            error = part.errorString();
+            return false;
+        }
+    }
+    bool written = true;
+    QByteArray chunk;
+    while (written && !(chunk = src.read(1 << 20)).isEmpty())
+        written = part.write(chunk) == chunk.size();
+    written = written && src.error() == QFileDevice::NoError && part.flush();
+    if (!written)
+        error = part.error() != QFileDevice::NoError ? part.errorString() : src.errorString();
+    part.setPermissions(src.permissions());
+    part.close();
+    if (!written || !SafeRename::renameNoReplace(part.fileName(), to, &error)) {
+        part.remove();
         return false;
     }
     return true;

@@ -35,13 +35,19 @@ RenameResult renameFile(const QString &key, const QString &newName, QString *new
 void MainForm::ListView1_AfterLabelEdit(bool &Cancel, QString &NewString)
 {
     using ListCommands::RenameResult;
-    const ListItem item = ListView1->SelectedItem();
+    // The row whose name was edited, which need not be the first selected one.
+    ListItem item = ListView1->EditedItem();
+    if (item.isNull())
+        item = ListView1->SelectedItem();
     if (item.isNull())
         return;
     const QString key = item.Key();
     if (!ListCommands::isDiskKey(key))
         return;
     const QString oldName = key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
+    // Confirming the name as it was renames nothing.
+    if (NewString == oldName)
+        return;
     QString newKey;
     QString why;
     RenameResult result = RenameResult::NameTaken;

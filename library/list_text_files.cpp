@@ -96,7 +96,9 @@ bool write(const QString &path, const ListViewModel &model, Form form, QString *
         text += QLatin1String(kHeader) + QStringLiteral("\r\n");
     for (int r = 0; r < model.count(); ++r) {
         const ListRow &row = model.row(r);
-        QStringList fields{escapeField(row.key)};
+        // The address-only form has no header to say it is escaped: its addresses stand as
+        // they are, for whatever reads them next.
+        QStringList fields{form == Form::AddressOnly ? row.key : escapeField(row.key)};
         if (form == Form::Full)
             fields << escapeField(row.text) << escapeField(model.subItem(r, ListCommands::kSizeColumn))
                    << escapeField(model.subItem(r, ListCommands::kTypeColumn));

@@ -72,6 +72,16 @@ void MainForm::setDatabasePath()
                                                                                               : Vb::vbCritical);
 }
 
+void MainForm::checkDatabaseAfterShow()
+{
+    library().databaseCheck.start(this, [](const QString &path, bool whole) {
+        if (whole)
+            return;
+        ModuleDataBase::NoteDatabaseDamaged(path);
+        ModuleDataBase::TellDatabaseDamage();
+    });
+}
+
 void MainForm::compactDatabaseAtExit()
 {
     ModuleDataBase::CompactDatabase(ModuleDataBase::DbPath(), false, QString());

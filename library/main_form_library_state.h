@@ -1,6 +1,7 @@
 #pragma once
 
 // What the main window's library code keeps between calls.
+#include "library/database_check.h"
 #include "library/module_database.h"
 #include "shell/main_form.h"
 
@@ -26,6 +27,8 @@ struct MainForm::LibraryState {
     // When an add last told by a box that its records were not stored (invalid: not since
     // the last add that was stored).
     QElapsedTimer writeFailureBox;
+    // The check of music.dat started once the window is up.
+    DatabaseCheck databaseCheck;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).

@@ -175,12 +175,13 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
     ListView1->ListItems().Clear();
 
     ModuleDataBase::DbConnection conn;
+    bool whole = false;
     if (ModuleDataBase::OpenDatabase(conn)) {
         std::vector<NewListItem> rows;
         GoneRecords gone;
         int counted = 0;
         ProgressPacer progress(ProgressBar1, 0);
-        ModuleDataBase::SelectAlbumEntries(conn, 专辑名, [&](const ModuleDataBase::MediaRecord &r) {
+        whole = ModuleDataBase::SelectAlbumEntries(conn, 专辑名, [&](const ModuleDataBase::MediaRecord &r) {
             progress.advance(++counted);
             const QString path = Text::Trim(r.文件路径网址);
             const QString name = Text::Trim(r.文件名);
@@ -214,14 +215,20 @@ void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
             rows.push_back(std::move(row));
             return true;
         });
+        // What was read stays in sight; records are dropped only after a whole read.
         ListView1->ListItems().AddMany(rows);
-        gone.deleteAll(conn);
+        if (whole)
+            gone.deleteAll(conn);
+        else
+            ModuleDataBase::NoteDamageIfAny(conn);
     }
     ModuleDataBase::CloseDatabase(conn);
     ProgressBar1->setValue(0);
     ListView1->viewport()->update();
     updateFileCountPanel();
-    StatusBar1->Panels().Item(2)->setText(QStringLiteral("加载播放列表完成."));
+    StatusBar1->Panels().Item(2)->setText(whole ? QStringLiteral("加载播放列表完成.")
+                                                : QStringLiteral("加载播放列表出错：专辑没有全部读出。"));
+    ModuleDataBase::TellDatabaseDamage();
 }
 
 int MainForm::在LV1中查找文件路径(QString &路径) const

@@ -188,7 +188,7 @@ QString compactInto(const QString &path, const QString &copy, const QString &pas
     return error;
 }
 
-// Seeds a newly set-up program data folder with an empty database.
+// Gives a program data folder without a database an empty one.
 void seedFolder(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/music.dat");
@@ -230,11 +230,16 @@ bool isLiveJournal(const QString &journal)
     return f.read(&first, 1) == 1 && first != 0;
 }
 
-bool holdsBothTables(Sql::Connection &connection)
+int programTableCount(Sql::Connection &connection)
 {
     Sql::Statement s(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?1, ?2)");
     s.bind(1, QStringLiteral("专辑表")).bind(2, QStringLiteral("多媒体表"));
-    return s.next() && s.int64(0) == 2;
+    return s.next() ? int(s.int64(0)) : -1;
+}
+
+bool holdsBothTables(Sql::Connection &connection)
+{
+    return programTableCount(connection) == 2;
 }
 
 std::shared_ptr<Sql::Connection> openKeyed(const QString &path, const QString &password, OpenFailure *failed,
@@ -341,6 +346,7 @@ void SetDbPath(const QString &path)
     }
     // Another file, another story: what was told about the old one does not hold.
     ForgetFailures();
+    forgetDamage();
     if (!path.isEmpty())
         RestoreInterruptedCompaction(path);
 }
@@ -402,8 +408,12 @@ bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &pas
             // Failures before this operation say nothing about the file now.
             conn.m_connection->clearFailure();
             noteOpenSuccess();
+            noteOpenedOrDamaged(*conn.m_connection, Sql::Failure::None, path);
+            if (showMessages)
+                TellDatabaseDamage();
             return true;
         }
+        noteOpenedOrDamaged(conn.m_closed, failed.kind, path);
         conn.m_connection.reset();
         conn.m_closed.setLastError(failed.error);
         message = failed.error.isEmpty() ? QStringLiteral("连接数据库失败！") : QStringLiteral("连接数据库出错：") + failed.error;
@@ -430,6 +440,7 @@ bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &pas
 
 void CloseDatabase(DbConnection &conn)
 {
+    NoteDamageIfAny(conn);
     // A leased connection stays open for the next operation; a private one closes here.
     conn.m_connection.reset();
 }
@@ -439,6 +450,8 @@ QString DescribeWriteFailure(DbConnection &conn)
     const QString file = resolved(DbPath());
     const QString folder = QFileInfo(file).absolutePath();
     const QString lost = QStringLiteral("新加入的文件没有保存到专辑中。");
+    if (DatabaseDamaged())
+        return QStringLiteral("数据库文件已损坏，") + lost + QStringLiteral("\r\n") + file;
     const auto writable = [](const QString &path) {
         return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
     };
@@ -540,6 +553,12 @@ bool CompactDatabase(const QString &pathArg, bool showMessages, const QString &p
     const QString password = passwordArg.isEmpty() ? DbPassword() : passwordArg;
     const QString copy = path + kCopySuffix;
     const QString failed = QStringLiteral("压缩数据库出错：");
+    // A copy of a damaged file would be short of what could not be read, and would replace
+    // the file that still holds it.
+    if (DatabaseDamaged()) {
+        showError(showMessages, failed + QStringLiteral("数据库文件已损坏"));
+        return false;
+    }
 
     // A copy beside a missing database is the database: bring it back, never delete it.
     if (!Files::exists(path))

@@ -16,7 +16,7 @@
 //                       default. FileKey() turns it into the file's raw key; neither is ever
 //                       logged or shown. Files keyed with the password itself (earlier
 //                       versions) are opened that way once and rekeyed in place.
-//   The file is never created by the operations below. A newly set-up program data folder is
+//   The file is never created by the operations below. A program data folder without one is
 //   seeded with an empty encrypted database holding both tables (App::addSeeder, registered
 //   when this module is linked; CreateEmptyDatabase does the work).
 //   Where music.dat is a symbolic link, compaction and recovery work on the link's target.
@@ -150,6 +150,22 @@ bool DatabaseLocked();
 void ForgetFailures();
 // Forgets only a lock that a statement met earlier on; what the last open found stays.
 void ForgetStatementFailures();
+
+// Damage met while the program runs (a statement's corrupt-database error, or the quick check
+// run once the window is up): remembered for the run and the path, told once, and from then
+// on every connection to the file refuses changes, and compaction leaves it alone.
+//   NoteDamageIfAny(conn)   after a statement failed on conn; true when the file is damaged
+//   CheckDatabaseFile(path, password)
+//                           the engine's quick check on a connection of its own (any thread);
+//                           false only when the engine finds the file damaged
+//   NoteDatabaseDamaged(path)  what the check found, for the run (ignored for another path)
+//   DatabaseDamaged()       whether damage was met in this run
+//   TellDatabaseDamage()    the one message, with where the file is (nothing when whole or told)
+bool NoteDamageIfAny(DbConnection &conn);
+bool CheckDatabaseFile(const QString &path, const QString &password);
+void NoteDatabaseDamaged(const QString &path);
+bool DatabaseDamaged();
+void TellDatabaseDamage();
 
 // One record of 多媒体表.
 struct MediaRecord {

@@ -20,6 +20,8 @@ bool exists(const QString &path);
 QString resolved(const QString &path);
 // The engine treats a journal as one to roll back when its first byte is not zero.
 bool isLiveJournal(const QString &journal);
+// How many of the program's two tables the file holds; -1 when that cannot be read.
+int programTableCount(Sql::Connection &connection);
 // Both tables present: enough to trust a file as the database.
 bool holdsBothTables(Sql::Connection &connection);
 
@@ -42,5 +44,10 @@ void adoptSharedConnection(const QString &path, const QString &password, std::sh
 // OpenDatabase: a failure already told to the user is not told again until an open succeeds.
 void noteOpenFailure(const QString &message, Sql::Failure kind);
 void noteOpenSuccess();
+// Damage found during the run: an open that met it remembers it, and every connection opened
+// on a damaged file refuses changes; another database path forgets it.
+void noteOpenedOrDamaged(Sql::Connection &connection, Sql::Failure failure, const QString &path);
+void keepFromWriting(Sql::Connection &connection);
+void forgetDamage();
 
 } // namespace ModuleDataBase::Files

@@ -142,9 +142,17 @@ StartupReport prepareAt(const QString &path, const QString &target, const QStrin
 
     auto connection = openKeyed(target, password, &failed, kStartBusyTimeoutMs);
     if (connection) {
-        // A file without any table holds nothing: an empty start. One with other tables is
-        // left as it is for the operations to report.
-        if (tableCount(*connection) != 0) {
+        // A file without any table holds nothing: an empty start. One that opens with our key
+        // but holds none of our tables is another program's: every add would fail on it, so it
+        // is set aside like a damaged one. One with a table of ours missing is ours: the
+        // operations report what they cannot do.
+        const qint64 tables = tableCount(*connection);
+        if (tables > 0 && programTableCount(*connection) == 0) {
+            connection.reset();
+            failed = {QStringLiteral("the file holds none of the program's tables"), Sql::Failure::NotADb};
+            return setAside(path, target, password, failed);
+        }
+        if (tables != 0) {
             connection->setBusyTimeout(Sql::kDefaultBusyTimeoutMs);
             removeLeftovers(target);
             adoptSharedConnection(path, password, std::move(connection));

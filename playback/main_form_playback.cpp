@@ -7,6 +7,7 @@
 #include "platform/controls/image_control.h"
 #include "platform/controls/image_list.h"
 #include "platform/controls/list_view.h"
+#include "platform/controls/list_view_model.h"
 #include "platform/runtime/numbers.h"
 #include "playback/disc_playing.h"
 #include "playback/player_windows.h"
@@ -34,7 +35,10 @@ void playRowAt(MainForm *main)
     ListItem row = main->ListView1->ListItems().Item(int(main->PlayIndex));
     main->PlayingKey = row.Key();
     main->LabelFileName->setText(Module1::GetFileNameFromPath(main->PlayingKey));
-    row.setSelected(true);
+    // The played row becomes the one selected row: a selection grown by every advance
+    // would hand rows the user never chose to the next delete.
+    main->ListView1->listModel()->setAllSelected(false);
+    main->ListView1->setSelectedItem(row);
     row.EnsureVisible();
     QString key = main->PlayingKey;
     main->自动选择播放器播放(key);

@@ -226,6 +226,8 @@ public:
     void compactDatabaseAtExit();
     // Sets DbPath to the database of the program data folder.
     void setDatabasePath();
+    // Once the window is up: the quick check of music.dat, and the one message when damaged.
+    void checkDatabaseAfterShow();
     void TreeView1_NodeClick(const Node &node);
     void 加载数据库专辑到LV列表(const QString &专辑名);
     // The file-count panel: "文件数：" and the number of rows of the play list.

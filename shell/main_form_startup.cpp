@@ -92,7 +92,10 @@ void MainForm::Form_Load()
     // The play list of the selected album may be long: on a real start it waits for the
     // window's first paint, and shows what is selected then.
     runLoadStep(15, [this] {
-        FirstShow::afterFirstPaint(this, [this] { TreeView1_NodeClick(TreeView1->SelectedItem()); });
+        FirstShow::afterFirstPaint(this, [this] {
+            TreeView1_NodeClick(TreeView1->SelectedItem());
+            checkDatabaseAfterShow();
+        });
     });
     runLoadStep(16, [this] {
         QSystemTrayIcon *icon = modTray::AddTrayIcon(this, App::Title(), QString(), 1);

@@ -195,6 +195,11 @@ void ListView::StartLabelEdit()
     edit(i, QAbstractItemView::AllEditTriggers, nullptr);
 }
 
+ListItem ListView::EditedItem() const
+{
+    return m_editedRow && m_editedRow->model ? ListItem(m_editedRow) : ListItem();
+}
+
 ListItem ListView::HitTest(int x, int y) const
 {
     m_model->settle();
@@ -284,7 +289,9 @@ void ListView::commitLabel(const QModelIndex &index, const QString &text)
     const auto anchor = m_model->anchor(index.row());
     bool cancel = false;
     QString newString = text;
+    m_editedRow = anchor;
     emit afterLabelEdit(cancel, newString);
+    m_editedRow.reset();
     if (!cancel && anchor->model)
         m_model->setText(anchor->row, newString);
 }
@@ -332,6 +339,12 @@ void ListView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ListView::keyPressEvent(QKeyEvent *event)
 {
+    // Keys the name editor lets through (Enter that confirms it, above all) belong to the
+    // edit, not to the list: they must not play or delete the row being renamed.
+    if (state() == QAbstractItemView::EditingState) {
+        event->accept();
+        return;
+    }
     if (m_selectionDirty)
         syncSelection();
     if (VbInput::raiseKey(this, event->key(), event->modifiers(), &ListView::keyDown)) {

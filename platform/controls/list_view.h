@@ -92,6 +92,9 @@ public:
     LabelEditMode LabelEdit() const { return m_labelEdit; }
     void setLabelEdit(LabelEditMode mode);
     void StartLabelEdit();
+    // While afterLabelEdit runs: the row whose name was edited (it need not be selected).
+    // Null outside that signal.
+    ListItem EditedItem() const;
 
     ListItem HitTest(int x, int y) const;
     ImageList *SmallIcons() const { return m_model->imageList(); }
@@ -151,5 +154,6 @@ private:
     bool m_selectionDirty = false;
     bool m_syncScheduled = false;
     std::shared_ptr<ListItemAnchor> m_savedCurrent;
+    std::shared_ptr<ListItemAnchor> m_editedRow;
     int m_savedScroll = 0;
 };

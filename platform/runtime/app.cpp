@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@ struct SeedState {
     std::vector<App::Seeder> seeders;
     QString seedDir;   // set by setSeedDirectory; else the installed folder or the built-in copy
     bool custom = false;
+    QSet<QString> seededThisRun; // folders already given their missing files in this run
 };
 
 SeedState &seedState()
@@ -31,11 +33,6 @@ QString stripSlash(QString p)
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
     return p;
-}
-
-bool isEmptyDir(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
 }
 
 // An installed program keeps its seed files in share/quorbel/seed beside bin/; a program run
@@ -52,10 +49,15 @@ QString effectiveSeedDir(const SeedState &s)
     return QStringLiteral(":/seed");
 }
 
+// Puts in the seed files the folder lacks, once a run: a folder moved to another machine or
+// one whose type table was deleted is made whole again, and nothing there is replaced.
 void seed(const QString &folder)
 {
     SeedState &s = seedState();
     QMutexLocker lock(&s.mutex);
+    if (s.seededThisRun.contains(folder))
+        return;
+    s.seededThisRun.insert(folder);
     const QString seedDir = effectiveSeedDir(s);
     if (!seedDir.isEmpty()) {
         QDir src(seedDir);
@@ -70,17 +72,15 @@ void seed(const QString &folder)
         seeder(folder);
 }
 
-// Creates the folder 0700 when missing; seeds it when new or empty.
+// Creates the folder 0700 when missing, and gives it what it lacks.
 bool prepare(const QString &folder)
 {
-    const bool existed = QFileInfo(folder).isDir();
-    if (!existed) {
+    if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             return false;
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
-    if (!existed || isEmptyDir(folder))
-        seed(folder);
+    seed(folder);
     return true;
 }
 
@@ -97,8 +97,10 @@ QString App::Path()
     if (QCoreApplication::instance()) {
         const QString exeDir = stripSlash(QCoreApplication::applicationDirPath());
         const QByteArray enc = QFile::encodeName(exeDir);
-        if (QFileInfo::exists(exeDir + QStringLiteral("/music.dat")) && ::access(enc.constData(), W_OK) == 0)
+        if (QFileInfo::exists(exeDir + QStringLiteral("/music.dat")) && ::access(enc.constData(), W_OK) == 0) {
+            seed(exeDir);
             return exeDir;
+        }
     }
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))

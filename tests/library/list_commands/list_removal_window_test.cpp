@@ -2,8 +2,12 @@
 #include "list_commands_fixture.h"
 
 #include "core/module1.h"
+#include "core/module1_folders.h"
+#include "network/form_download_save.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -260,4 +264,88 @@ TEST_F(ListCommandsTest, CopyAddressPutsAnAddressOnTheClipboardAndRefusesAFile)
     select({QStringLiteral("http://h/Case.mp3")});
     form->menu复制网址_Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/Case.mp3"));
+}
+
+namespace {
+
+// Answers the next save-folder picker with the folder, as a user types it and presses 确定;
+// any other modal window is closed, so a command that shows none fails instead of hanging.
+void answerSavePicker(const QString &folder, QStringList *seen)
+{
+    ListCommandsTest::onModal("QDialog", [folder, seen](QWidget *w) {
+        seen->append(w->metaObject()->className());
+        auto *picker = qobject_cast<Form_DownLoadSave *>(w);
+        if (!picker) {
+            w->close();
+            return;
+        }
+        picker->Combo1->setCurrentText(folder);
+        picker->Command1->click();
+    });
+}
+
+} // namespace
+
+TEST_F(ListCommandsTest, CopyAndMoveAskTheSaveFolderPickerAndTakeTheSameFolderAgain)
+{
+    const QString to = TestEnv::root() + QStringLiteral("/again/");
+    QDir().mkpath(to);
+    // The old folder browser, were it shown, would answer the folder used last time.
+    Module1::setBrowseForFolderHook([to](QWidget *, const QString &, const QString &) { return to; });
+    const QString a = makeFile(QStringLiteral("again/from/a.mp3"), 10);
+    const QString b = makeFile(QStringLiteral("again/from/b.mp3"), 20);
+    album({a, b});
+    const struct {
+        const char *command;
+        void (MainForm::*run)();
+        QString row;
+        const char *landed;
+        qint64 size;
+    } steps[] = {
+        {"复制文件到", &MainForm::menu复制文件到_Click, a, "a.mp3", 10},
+        {"复制文件到 the same folder again", &MainForm::menu复制文件到_Click, b, "b.mp3", 20},
+        {"移动文件到 the same folder again", &MainForm::menu移动文件到_Click, a, "a[001].mp3", 10},
+    };
+    for (const auto &s : steps) {
+        QStringList seen;
+        select({s.row});
+        answerSavePicker(to, &seen);
+        (form.get()->*s.run)();
+        EXPECT_EQ(seen, QStringList{QStringLiteral("Form_DownLoadSave")}) << s.command;
+        EXPECT_EQ(QFileInfo(to + QString::fromUtf8(s.landed)).size(), s.size) << s.command;
+        EXPECT_EQ(Module1::LastFolderPath, to) << s.command;
+    }
+    EXPECT_EQ(QDir(to).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("a.mp3"), QStringLiteral("a[001].mp3"), QStringLiteral("b.mp3")}));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_EQ(rowKeys(), QStringList{b});
+    // 取消 chooses nothing: nothing is copied.
+    select({b});
+    ListCommandsTest::onModal("Form_DownLoadSave", [](QWidget *w) { static_cast<Form_DownLoadSave *>(w)->Command2->click(); });
+    form->menu复制文件到_Click();
+    EXPECT_EQ(QDir(to).entryList(QDir::Files).size(), 3);
+    Module1::setBrowseForFolderHook({});
+}
+
+TEST_F(ListCommandsTest, CopyLeavesTheUsersOwnPartFileAlone)
+{
+    const QString song = makeFile(QStringLiteral("part/from/taken.mp3"), 100);
+    const QString to = TestEnv::root() + QStringLiteral("/part/to/");
+    QDir().mkpath(to);
+    {
+        QFile mine(to + QStringLiteral("taken.mp3.part"));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("the user's own");
+    }
+    album({song});
+    select({song});
+    QStringList seen;
+    answerSavePicker(to, &seen);
+    form->menu复制文件到_Click();
+    EXPECT_EQ(QDir(to).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("taken.mp3"), QStringLiteral("taken.mp3.part")}));
+    EXPECT_EQ(QFileInfo(to + QStringLiteral("taken.mp3")).size(), 100);
+    QFile mine(to + QStringLiteral("taken.mp3.part"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the user's own"));
 }

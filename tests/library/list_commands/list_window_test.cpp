@@ -45,6 +45,7 @@ TEST_F(ListCommandsTest, RenamingOntoATakenOrBadNameChangesNothing)
 {
     const QString song = makeFile(QStringLiteral("ren/song.mp3"), 10);
     const QString hidden = makeFile(QStringLiteral("ren/.other.mp3"), 20);
+    makeFile(QStringLiteral("ren/taken.mp3"), 30);
     album({song});
     const struct {
         const char *name;
@@ -52,7 +53,7 @@ TEST_F(ListCommandsTest, RenamingOntoATakenOrBadNameChangesNothing)
         bool cancelled;
     } cases[] = {
         {".other.mp3", "同名文件已经存在！请更换其他名称！", false},
-        {"song.mp3", "同名文件已经存在！请更换其他名称！", false},
+        {"taken.mp3", "同名文件已经存在！请更换其他名称！", false},
         {"../up.mp3", "文件名不能为空，不能含有“/”，也不能是“.”或“..”！", true},
         {"..", "文件名不能为空，不能含有“/”，也不能是“.”或“..”！", true},
     };
@@ -253,6 +254,23 @@ TEST_F(ListCommandsTest, ExportAndImportKeepEveryFieldAndTheOrder)
     form->menu导出网址列表l2_Click();
     ASSERT_FALSE(CommonDialogTestHook::Records().isEmpty());
     EXPECT_TRUE(CommonDialogTestHook::Records().last().flags & Cdl::cdlOFNOverwritePrompt);
+}
+
+TEST_F(ListCommandsTest, AddressOnlyExportWritesTheAddressesAsTheyAre)
+{
+    const QStringList keys{QStringLiteral("http://127.0.0.1:9/a%20b.mp3"), QStringLiteral("http://h/100%.mp3?x=a->b"),
+                           makeFile(QStringLiteral("x/ a %25.mp3"))};
+    album(keys);
+    const QString file = TestEnv::root() + QStringLiteral("/addresses.txt");
+    MsgBoxTestHook::QueueAnswer(Vb::vbYes);
+    CommonDialogTestHook::QueueAnswer({{file}, 0});
+    form->menu导出网址列表l2_Click();
+    EXPECT_EQ(prompts(), (QStringList{QStringLiteral("仅导出网址吗？"), QStringLiteral("网址列表已经导出到文件：") + file}));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList wanted = rowKeys();
+    ASSERT_EQ(wanted.size(), 3);
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), wanted.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 TEST_F(ListCommandsTest, ACancelledImportReadsNothingAgain)

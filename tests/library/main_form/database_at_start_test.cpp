@@ -47,6 +47,15 @@ void writeForeignDatabase(const QString &path)
     sqlite3_close(db);
 }
 
+// A database of some other program that uses the same engine and our key.
+void writeForeignKeyedDatabase(const QString &path)
+{
+    QFile::remove(path);
+    Sql::Connection c;
+    ASSERT_TRUE(c.open(path, ModuleDataBase::FileKey(ModuleDataBase::DbPassword()), Sql::OpenMode::Create));
+    EXPECT_TRUE(c.exec("CREATE TABLE songs (title TEXT); INSERT INTO songs VALUES ('x');"));
+}
+
 } // namespace
 
 TEST_F(LibraryTest, DamagedEmptyOrMissingDatabaseAtStartLeavesAWorkingOne)
@@ -76,6 +85,7 @@ TEST_F(LibraryTest, DamagedEmptyOrMissingDatabaseAtStartLeavesAWorkingOne)
              writeFile(path, noise);
          }, true},
         {"another program's SQLite file", [&] { writeForeignDatabase(path); }, true},
+        {"another program's file with our key", [&] { writeForeignKeyedDatabase(path); }, true},
         {"empty", [&] { writeFile(path, QByteArray()); }, false},
         {"missing", [&] { QFile::remove(path); }, false},
     };
@@ -191,4 +201,94 @@ TEST_F(LibraryTest, LockedDatabaseIsToldOnceAndHoldsUpNeitherStartNorExit)
     EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
     restart();
     EXPECT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Kept"), QStringLiteral("Later")}));
+}
+
+TEST_F(LibraryTest, ADataFolderWithoutItsTypeTableGetsItBackAndAddsWork)
+{
+    // The folder moved to a new machine: music.dat came along, the type table did not.
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    const QByteArray home = qgetenv("QUORBEL_HOME");
+    const QString moved = TestEnv::root() + QStringLiteral("/moved-home");
+    ASSERT_TRUE(QDir().mkpath(moved));
+    ASSERT_TRUE(QFile::copy(App::Path() + QStringLiteral("/music.dat"), moved + QStringLiteral("/music.dat")));
+    ASSERT_FALSE(QFileInfo::exists(moved + QStringLiteral("/CanOPenFileType.txt")));
+    qputenv("QUORBEL_HOME", QFile::encodeName(moved));
+    start();
+    const QString wav = makeFile(QStringLiteral("w.wav"));
+    form->命令行播放(wav);
+    EXPECT_TRUE(QFileInfo::exists(moved + QStringLiteral("/CanOPenFileType.txt")));
+    EXPECT_EQ(rowKeys(), QStringList{wav});
+    ASSERT_EQ(records(kDefault).size(), 1u);
+    EXPECT_EQ(records(kDefault)[0].文件路径网址, wav);
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    qputenv("QUORBEL_HOME", home);
+}
+
+TEST_F(LibraryTest, AnAddTheFileCannotTakeSaysWhy)
+{
+    // The file is ours but its entry table is gone: nothing can be stored, and the user hears why.
+    form.reset();
+    {
+        ModuleDataBase::DbConnection conn;
+        ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+        ASSERT_TRUE(conn.sql().exec("ALTER TABLE 多媒体表 RENAME TO 多媒体表_away"));
+    }
+    start();
+    MsgBoxTestHook::Clear();
+    const QString entry = makeFile(QStringLiteral("lost/one.mp3"));
+    form->命令行播放(entry);
+    EXPECT_TRUE(rowKeys().isEmpty());
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().startsWith(QStringLiteral("新加入的文件没有保存到专辑中。"))) << prompts().first().toStdString();
+}
+
+TEST_F(LibraryTest, ADamagedPageIsToldOnceAndTheFileIsWrittenNoMore)
+{
+    addAlbum(QStringLiteral("Big"));
+    for (int i = 0; i < 300; ++i)
+        insert(QStringLiteral("Big"), QStringLiteral("http://h/%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    const QString path = App::Path() + QStringLiteral("/music.dat");
+    {
+        // One page of the entries zeroed in place, as a failing disk leaves it.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GE(f.size(), 16384);
+        ASSERT_TRUE(f.seek(f.size() / 2 / 1024 * 1024));
+        ASSERT_EQ(f.write(QByteArray(1024, '\0')), 1024);
+    }
+    const QByteArray damaged = contentOf(path);
+    MsgBoxTestHook::Clear();
+    start();
+    // Told once, after the window is up (the check reads the file on a thread of its own),
+    // with where the file is.
+    ASSERT_TRUE(TestEnv::waitFor([] { return !prompts().isEmpty(); }, 30000));
+    ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts().first().contains(path)) << prompts().first().toStdString();
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("损坏"))) << prompts().first().toStdString();
+    ASSERT_EQ(nodeTexts(), (QStringList{kDefault, QStringLiteral("Big")}));
+    show(QStringLiteral("Big"));
+    EXPECT_LT(rowKeys().size(), 300);
+    EXPECT_EQ(panel(2), QStringLiteral("加载播放列表出错：专辑没有全部读出。"));
+    EXPECT_EQ(prompts().size(), 1);
+    // An add is not stored, and says why.
+    MsgBoxTestHook::Clear();
+    const QString entry = makeFile(QStringLiteral("dmg/one.mp3"));
+    const int before = int(rowKeys().size());
+    form->命令行播放(entry);
+    EXPECT_EQ(rowKeys().size(), before);
+    ASSERT_EQ(prompts().size(), 1);
+    EXPECT_TRUE(prompts().first().startsWith(QStringLiteral("数据库文件已损坏，新加入的文件没有保存到专辑中。")))
+        << prompts().first().toStdString();
+    // Nothing more is written into it, the exit's emptying and compaction included.
+    addAlbum(QStringLiteral("Later"));
+    form->shutdown(false);
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    EXPECT_EQ(contentOf(path), damaged);
+    EXPECT_TRUE(QDir(App::Path()).entryList({QStringLiteral("music.dat?*")}, QDir::Files).isEmpty());
 }
