@@ -46,7 +46,7 @@ bool AddCommand::finish()
         // The file opened but takes no records (a table of ours is missing, say): the add
         // says why instead of ending as if nothing had been asked.
         if (m_conn.isOpen())
-            MsgBox(ModuleDataBase::DescribeWriteFailure(m_conn), Vb::vbExclamation);
+            tell(ModuleDataBase::DescribeWriteFailure(m_conn));
         ModuleDataBase::CloseDatabase(m_conn);
         return false;
     }
@@ -63,16 +63,20 @@ bool AddCommand::finish()
         for (int r = m_firstNewRow; r < model->count(); ++r)
             rows.push_back(r);
         model->removeRows(rows);
-        const QString why = ModuleDataBase::DescribeWriteFailure(m_conn);
-        QElapsedTimer &since = m_form.library().writeFailureBox;
-        if (since.isValid() && since.elapsed() < kQuietAfterBoxMs) {
-            m_statusNote = QString(why).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        } else {
-            // Marked before the box: adds handed over while it is open are part of the burst.
-            since.start();
-            MsgBox(why, Vb::vbExclamation);
-        }
+        tell(ModuleDataBase::DescribeWriteFailure(m_conn));
     }
     ModuleDataBase::CloseDatabase(m_conn);
     return ok;
+}
+
+void AddCommand::tell(const QString &why)
+{
+    QElapsedTimer &since = m_form.library().writeFailureBox;
+    if (since.isValid() && since.elapsed() < kQuietAfterBoxMs) {
+        m_statusNote = QString(why).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    } else {
+        // Marked before the box: adds handed over while it is open are part of the burst.
+        since.start();
+        MsgBox(why, Vb::vbExclamation);
+    }
 }

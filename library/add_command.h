@@ -46,6 +46,9 @@ public:
     QString statusNote() const { return m_statusNote; }
 
 private:
+    // A box for the first failure of a burst; the rest of the burst goes to the status bar.
+    void tell(const QString &why);
+
     MainForm &m_form;
     ModuleDataBase::DbConnection m_conn;
     std::unique_ptr<Sql::Transaction> m_transaction;
