@@ -156,8 +156,10 @@ bool SoundOut::Play()
     closeDevice();
     resetRing(m_stream->PositionFrames());
     m_wantRunning.store(true);
-    startWorker();
+    // Told before the worker starts: a device that will not open reports its stop from the
+    // worker, and that report must reach the listener after this one, not before it.
     setStatus(1);
+    startWorker();
     return true;
 }
 
