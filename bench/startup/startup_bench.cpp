@@ -1,4 +1,6 @@
-// Start-up time of the player against a minimal Qt window, measured alternately in one run:
+// Start-up time of the player against a minimal Qt window, measured alternately in one run
+// (two references: a bare window, and one that shows a line of Chinese text in the same font,
+// as every window with text pays for fontconfig and a font):
 //  - under Xvfb with openbox, from exec to the X map event of the program's window, with an
 //    empty album selected (target: at most 2x);
 //  - offscreen, from exec to the first turn of the event loop;
@@ -137,12 +139,15 @@ int main(int argc, char **argv)
     QProcessEnvironment bigEnv = folders(root.path(), root.filePath(QStringLiteral("program-big")));
     env.insert(QStringLiteral("QUORBEL_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
     QProcessEnvironment minimalEnv = env;
+    QProcessEnvironment textEnv = env;
+    textEnv.insert(QStringLiteral("QUORBEL_MINIMAL_TEXT"), QStringLiteral("1"));
     // The big album is timed to the end of its load: the program says "loaded" and ends then.
     bigEnv.insert(QStringLiteral("QUORBEL_EXIT_WHEN_LOADED"), QStringLiteral("1"));
     auto runUntilLoaded = [&player, &bigEnv] { return runUntil(player, bigEnv, "loaded"); };
 
     // The first starts set up the data folders; they are not measured.
-    if (runUntilShown(player, env) < 0 || runUntilLoaded() < 0 || runUntilShown(minimal, env) < 0)
+    if (runUntilShown(player, env) < 0 || runUntilLoaded() < 0 || runUntilShown(minimal, env) < 0 ||
+        runUntilShown(minimal, textEnv) < 0)
         return 1;
     if (!fillFirstAlbum(root.filePath(QStringLiteral("program-big")), 100000)) {
         std::fprintf(stderr, "could not fill the big album\n");
@@ -158,7 +163,7 @@ int main(int argc, char **argv)
         e.insert(QStringLiteral("DISPLAY"), x.name());
         return e.toStringList();
     };
-    std::vector<double> xPlayer, xBig, xBigLoaded, xMinimal, player0, big0, minimal0;
+    std::vector<double> xPlayer, xBig, xBigLoaded, xMinimal, xText, player0, big0, minimal0, text0;
     QStringList playerLibraries, minimalLibraries;
     for (int i = 0; i < rounds; ++i) {
         if (!x.name().isEmpty()) {
@@ -168,33 +173,43 @@ int main(int argc, char **argv)
             xBig.push_back(x.timeToMap(player, xEnv(bigEnv), nullptr, "loaded", &loaded));
             xBigLoaded.push_back(loaded);
             xMinimal.push_back(x.timeToMap(minimal, xEnv(minimalEnv), i == 0 ? &minimalLibraries : nullptr));
+            xText.push_back(x.timeToMap(minimal, xEnv(textEnv)));
         }
         player0.push_back(runUntilShown(player, env));
         big0.push_back(runUntilLoaded());
         minimal0.push_back(runUntilShown(minimal, minimalEnv));
+        text0.push_back(runUntilShown(minimal, textEnv));
     }
     if (x.name().isEmpty()) {
         std::printf("start-up to the mapped window under Xvfb with openbox: not measured (%s)\n", qPrintable(x.error()));
     } else if (std::count(xPlayer.begin(), xPlayer.end(), -1.0) + std::count(xBig.begin(), xBig.end(), -1.0) +
-                   std::count(xMinimal.begin(), xMinimal.end(), -1.0) > 0) {
+                   std::count(xMinimal.begin(), xMinimal.end(), -1.0) +
+                   std::count(xText.begin(), xText.end(), -1.0) > 0) {
         std::printf("start-up to the mapped window under Xvfb with openbox: a window never mapped\n");
     } else if (std::count_if(xBigLoaded.begin(), xBigLoaded.end(), [](double ms) { return ms < 0; }) > 0) {
         std::printf("start-up under Xvfb with openbox: the album of 100,000 entries never finished loading\n");
     } else {
-        const double a = median(xPlayer), b = median(xMinimal), c = median(xBigLoaded);
+        const double a = median(xPlayer), b = median(xMinimal), t = median(xText), c = median(xBigLoaded);
         std::printf("start-up to the mapped window, Xvfb with openbox (median of %d): player %.1f ms, minimal Qt window "
                     "%.1f ms, ratio %.2fx (target <= 2x)\n",
                     rounds, a, b, a / b);
+        std::printf("  minimal Qt window with a line of Chinese text %.1f ms: player ratio %.2fx (the text window is "
+                    "%.2fx the bare one)\n",
+                    t, a / t, t / b);
         std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx "
-                    "(its window mapped at %.1f ms)\n",
-                    c, c / b, median(xBig));
+                    "against the bare window, %.2fx against the text window (its window mapped at %.1f ms)\n",
+                    c, c / b, c / t, median(xBig));
         printLibraries(playerLibraries, minimalLibraries);
     }
-    const double a = median(player0), b = median(minimal0);
+    const double a = median(player0), b = median(minimal0), t = median(text0);
     std::printf("start-up to the first event-loop turn, offscreen (median of %d): player %.1f ms, minimal Qt program "
                 "%.1f ms, ratio %.2fx\n",
                 rounds, a, b, a / b);
-    std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx\n",
-                median(big0), median(big0) / b);
+    std::printf("  minimal Qt program with a line of Chinese text %.1f ms: player ratio %.2fx (the text window is "
+                "%.2fx the bare one)\n",
+                t, a / t, t / b);
+    std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx "
+                "against the bare window, %.2fx against the text window\n",
+                median(big0), median(big0) / b, median(big0) / t);
     return 0;
 }
