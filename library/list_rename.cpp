@@ -32,22 +32,48 @@ RenameResult renameFile(const QString &key, const QString &newName, QString *new
 
 } // namespace ListCommands
 
+namespace {
+
+// Writes the row's name and path into its record; false only when a record is there and
+// could not be written.
+bool storeNameAndPath(const QVariant &tag, const QString &name, const QString &path)
+{
+    qint64 id = 0;
+    if (!ListCommands::recordIdOf(tag, id))
+        return true;
+    bool stored = false;
+    ModuleDataBase::DbConnection conn;
+    if (ModuleDataBase::OpenDatabase(conn))
+        stored = ModuleDataBase::SetEntryNameAndPath(conn, id, name, path);
+    ModuleDataBase::CloseDatabase(conn);
+    return stored;
+}
+
+} // namespace
+
 void MainForm::ListView1_AfterLabelEdit(bool &Cancel, QString &NewString)
 {
     using ListCommands::RenameResult;
     // The row whose name was edited, which need not be the first selected one.
     ListItem item = ListView1->EditedItem();
-    if (item.isNull())
+    const bool fromEditor = !item.isNull();
+    if (!fromEditor)
         item = ListView1->SelectedItem();
     if (item.isNull())
+        return;
+    // An edit that leaves the label as it opened is no rename, whatever the file is called: a
+    // label may be a stored name, or the tail of a name that holds a backslash.
+    if (NewString == (fromEditor ? ListView1->LabelBeforeEdit() : item.Text()))
         return;
     const QString key = item.Key();
     if (!ListCommands::isDiskKey(key))
         return;
     const QString oldName = key.mid(key.lastIndexOf(QLatin1Char('/')) + 1);
-    // Confirming the name as it was renames nothing.
-    if (NewString == oldName)
+    // A label changed to the file's own name: the file stays, the record keeps the new label.
+    if (NewString == oldName) {
+        storeNameAndPath(item.Tag(), NewString, key);
         return;
+    }
     QString newKey;
     QString why;
     RenameResult result = RenameResult::NameTaken;
@@ -76,15 +102,7 @@ void MainForm::ListView1_AfterLabelEdit(bool &Cancel, QString &NewString)
     }
     ListItem row = item;
     row.setKey(newKey);
-    qint64 id = 0;
-    if (!ListCommands::recordIdOf(row.Tag(), id))
-        return;
-    bool stored = false;
-    ModuleDataBase::DbConnection conn;
-    if (ModuleDataBase::OpenDatabase(conn))
-        stored = ModuleDataBase::SetEntryNameAndPath(conn, id, NewString, newKey);
-    ModuleDataBase::CloseDatabase(conn);
-    if (stored)
+    if (storeNameAndPath(row.Tag(), NewString, newKey))
         return;
     // The record still names the old file: the file goes back, so the album reloads whole.
     if (ListCommands::renameFile(newKey, oldName, nullptr, nullptr) == RenameResult::Renamed) {

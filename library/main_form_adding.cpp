@@ -283,8 +283,10 @@ void MainForm::命令行播放(const QString &文件路径)
             自动选择播放器播放(PlayingKey);
             LabelFileName->setText(Module1::GetFileNameFromPath(PlayingKey));
             model->setAllSelected(false);
+            // The added row is the one selected, the current one (F2 renames it) and where the
+            // next Shift+click starts.
             ListItem item = ListView1->ListItems().Item(n);
-            item.setSelected(true);
+            ListView1->setSelectedItem(item);
             item.EnsureVisible();
         } else if (const QString path = cleanPath(文件路径); isLocalKey(path) && !QFileInfo::exists(path)) {
             // Started with a name that is not there (a typo, or several names the one-path

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QScopedValueRollback>
 
 // --- column headers -------------------------------------------------------------------
 
@@ -182,7 +183,28 @@ void ListView::setSelectedItem(const ListItem &item)
     ListItem it = item;
     it.setSelected(true);
     syncSelection();
-    selectionModel()->setCurrentIndex(m_model->index(it.Index() - 1, 0), QItemSelectionModel::NoUpdate);
+    const int row = it.Index() - 1;
+    // Qt ends an open editor (and saves what it holds) when the current row moves: a row chosen
+    // by the program, a played one above all, must not end the user's half-typed name.
+    if (state() == QAbstractItemView::EditingState) {
+        m_currentAfterEdit = m_model->anchor(row);
+        return;
+    }
+    m_currentAfterEdit.reset();
+    placeCurrent(row);
+}
+
+void ListView::placeCurrent(int row)
+{
+    // The view's own setCurrentIndex also makes the row the start of the next Shift+click;
+    // the selection itself stays with the flags.
+    const QScopedValueRollback<bool> currentOnly(m_currentOnly, true);
+    setCurrentIndex(m_model->index(row, 0));
+}
+
+QItemSelectionModel::SelectionFlags ListView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    return m_currentOnly ? QItemSelectionModel::NoUpdate : QTreeView::selectionCommand(index, event);
 }
 
 void ListView::StartLabelEdit()
@@ -279,7 +301,23 @@ bool ListView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     emit beforeLabelEdit(cancel);
     if (cancel)
         return false;
-    return QTreeView::edit(first, trigger, event);
+    const QString label = m_model->validRow(first.row()) ? m_model->row(first.row()).text : QString();
+    if (!QTreeView::edit(first, trigger, event))
+        return false;
+    m_labelAtOpen = label;
+    // A row left waiting by an edit whose row went away is no longer the program's choice.
+    m_currentAfterEdit.reset();
+    return true;
+}
+
+void ListView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeView::closeEditor(editor, hint);
+    if (state() == QAbstractItemView::EditingState || !m_currentAfterEdit)
+        return;
+    const auto row = std::move(m_currentAfterEdit);
+    if (row->model && m_model->validRow(row->row))
+        placeCurrent(row->row);
 }
 
 void ListView::commitLabel(const QModelIndex &index, const QString &text)
@@ -290,8 +328,10 @@ void ListView::commitLabel(const QModelIndex &index, const QString &text)
     bool cancel = false;
     QString newString = text;
     m_editedRow = anchor;
+    m_labelBeforeEdit = m_labelAtOpen;
     emit afterLabelEdit(cancel, newString);
     m_editedRow.reset();
+    m_labelBeforeEdit.clear();
     if (!cancel && anchor->model)
         m_model->setText(anchor->row, newString);
 }

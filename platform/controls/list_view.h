@@ -77,6 +77,8 @@ public:
     ColumnHeaderCollection ColumnHeaders() { return ColumnHeaderCollection(this); }
 
     ListItem SelectedItem() const;
+    // Selects the row and makes it the current row and the start of the next Shift+click.
+    // While a name is being edited the edit stays open: the row becomes current when it ends.
     void setSelectedItem(const ListItem &item);
     bool MultiSelect() const { return m_model->multiSelect(); }
     void setMultiSelect(bool on);
@@ -95,6 +97,9 @@ public:
     // While afterLabelEdit runs: the row whose name was edited (it need not be selected).
     // Null outside that signal.
     ListItem EditedItem() const;
+    // While afterLabelEdit runs: the label the editor opened with (the row may have been
+    // given another text since).
+    QString LabelBeforeEdit() const { return m_labelBeforeEdit; }
 
     ListItem HitTest(int x, int y) const;
     ImageList *SmallIcons() const { return m_model->imageList(); }
@@ -128,6 +133,9 @@ signals:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
     bool viewportEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -146,6 +154,7 @@ private:
     void onViewSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
     void scheduleSync();
     void commitLabel(const QModelIndex &index, const QString &text);
+    void placeCurrent(int row);
 
     ListViewModel *m_model;
     bool m_oleDropManual = false;
@@ -155,5 +164,9 @@ private:
     bool m_syncScheduled = false;
     std::shared_ptr<ListItemAnchor> m_savedCurrent;
     std::shared_ptr<ListItemAnchor> m_editedRow;
+    QString m_labelAtOpen;
+    QString m_labelBeforeEdit;
+    std::shared_ptr<ListItemAnchor> m_currentAfterEdit;
+    bool m_currentOnly = false;
     int m_savedScroll = 0;
 };

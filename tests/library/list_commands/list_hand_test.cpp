@@ -1,69 +1,13 @@
 // The play list driven by hand on the shown window: renaming in place with keys and clicks,
 // and what playing leaves selected for the next delete.
-#include "list_commands_fixture.h"
+#include "list_by_hand_fixture.h"
 
-#include <QLineEdit>
-#include <QPointer>
-#include <QTest>
+#include "platform/controls/common_dialog.h"
 
-namespace {
+#include <QMenu>
+#include <QMenuBar>
 
-class ListByHandTest : public ListCommandsTest {
-public:
-    void SetUp() override
-    {
-        ListCommandsTest::SetUp();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        lv()->setFocus();
-    }
-
-    ListView *lv() const { return form->ListView1; }
-
-    QPoint rowPoint(int row) const
-    {
-        return lv()->visualRect(lv()->listModel()->index(row, 0)).center();
-    }
-
-    void click(int row, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QTest::mouseClick(lv()->viewport(), Qt::LeftButton, mods, rowPoint(row));
-    }
-
-    bool selected(int row) const { return lv()->listModel()->row(row).selected; }
-
-    // F2 on the current row; the editor that opens, with its text replaced.
-    QPointer<QLineEdit> editCurrent(const QString &text)
-    {
-        QTest::keyClick(lv(), Qt::Key_F2);
-        QLineEdit *editor = nullptr;
-        const bool open = TestEnv::waitFor([&] {
-            editor = lv()->findChild<QLineEdit *>();
-            return editor && editor->isVisible();
-        }, 10000);
-        EXPECT_TRUE(open) << "no editor opened";
-        if (!open)
-            return nullptr;
-        editor->setText(text);
-        return editor;
-    }
-
-    // The editor closes once its text is committed (it is hidden, then deleted).
-    void waitEditEnded(const QPointer<QLineEdit> &watched)
-    {
-        EXPECT_TRUE(TestEnv::waitFor([&] { return !watched || !watched->isVisible(); }, 10000))
-            << "the edit did not end";
-        QCoreApplication::processEvents();
-    }
-
-    static QStringList namesIn(const QString &folder)
-    {
-        return QDir(folder).entryList(QDir::Files, QDir::Name);
-    }
-};
-
-} // namespace
+#include <functional>
 
 TEST_F(ListByHandTest, RenameActsOnTheEditedRowEvenWhenAnotherIsSelected)
 {
@@ -161,4 +105,137 @@ TEST_F(ListByHandTest, PlayingLeavesOnlyThePlayedRowSelectedForTheNextDelete)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(QFileInfo::exists(files[i])) << i;
     EXPECT_FALSE(QFileInfo::exists(files[3]));
+}
+
+TEST_F(ListByHandTest, AnEditThatLeavesTheLabelAsItOpenedRenamesNothing)
+{
+    // Rows whose label is not their file's name, each as the user gets it.
+    struct Row {
+        const char *name;
+        std::function<QString(const QString &album, const QString &folder)> make; // the file
+        const char *label;
+        bool hasRecord;
+    };
+    const Row rows[] = {
+        {"downloaded, after a restart",
+         [this](const QString &album, const QString &folder) {
+             // A download keeps the name the address gave and saves under a free one.
+             const QString file = makeFile(folder + QStringLiteral("/taken[0001].mp3"));
+             const qint64 id = insert(album, file);
+             ModuleDataBase::DbConnection conn;
+             EXPECT_TRUE(ModuleDataBase::OpenDatabase(conn));
+             EXPECT_TRUE(ModuleDataBase::SetEntryNameAndPath(conn, id, QStringLiteral("taken"), file));
+             ModuleDataBase::CloseDatabase(conn);
+             restart();
+             watch();
+             show(album);
+             return file;
+         },
+         "taken", true},
+        {"imported with a label",
+         [this](const QString &album, const QString &folder) {
+             const QString file = makeFile(folder + QStringLiteral("/solo.mp3"));
+             const QString list = TestEnv::root() + QLatin1Char('/') + folder + QStringLiteral(".txt");
+             QFile f(list);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write((file + QStringLiteral("->My Song\r\n")).toUtf8());
+             f.close();
+             show(album);
+             CommonDialogTestHook::QueueAnswer({{list}, 0});
+             form->menu导入网址列表l2_Click();
+             return file;
+         },
+         "My Song", false},
+        {"a backslash in the file name",
+         [this](const QString &album, const QString &folder) {
+             const QString file = makeFile(folder + QStringLiteral("/x\\y.mp3"));
+             show(album);
+             form->ListView1_OLEDragDrop({file});
+             return file;
+         },
+         "y.mp3", true},
+    };
+    // Two ways to end an edit without typing: open the list's menu while the editor is open
+    // (it takes the focus), or F2 and Enter.
+    enum class Way { ClicksThenMenu, F2Enter };
+    int run = 0;
+    for (const Way way : {Way::ClicksThenMenu, Way::F2Enter}) {
+        for (const Row &r : rows) {
+            const QString album = QStringLiteral("专辑%1").arg(++run);
+            const QString folder = QStringLiteral("same%1").arg(run);
+            const std::string what = std::string(r.name) + (way == Way::F2Enter ? ", F2 Enter" : ", menu");
+            addAlbum(album);
+            const QString file = r.make(album, folder);
+            form->show();
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get())) << what;
+            lv()->setFocus();
+            MsgBoxTestHook::Clear();
+            const int row = lv()->listModel()->rowOfKey(file);
+            ASSERT_GE(row, 0) << what;
+            ASSERT_EQ(lv()->ListItems().Item(row + 1).Text(), QString::fromUtf8(r.label)) << what;
+            const auto recordsBefore = records(album);
+            QPointer<QLineEdit> editor;
+            if (way == Way::ClicksThenMenu) {
+                editor = editByClicks(row);
+                ASSERT_TRUE(editor) << what;
+                EXPECT_EQ(editor->text(), QString::fromUtf8(r.label)) << what;
+                QMenuBar *bar = form->menuBar();
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                                  bar->actionGeometry(form->menu文件列表->menuAction()).center());
+                EXPECT_TRUE(TestEnv::waitFor([&] { return form->menu文件列表->isVisible(); }, 30000)) << what;
+                form->menu文件列表->close();
+                // Whatever the menu left open, the user leaves the name as it is.
+                if (editor && editor->isVisible())
+                    QTest::keyClick(editor, Qt::Key_Return);
+            } else {
+                click(row);
+                editor = editCurrent(QString::fromUtf8(r.label));
+                ASSERT_TRUE(editor) << what;
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+            waitEditEnded(editor);
+            EXPECT_TRUE(prompts().isEmpty()) << what << ": " << prompts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(namesIn(QFileInfo(file).path()), QStringList{QFileInfo(file).fileName()}) << what;
+            const int after = lv()->listModel()->rowOfKey(file);
+            EXPECT_GE(after, 0) << what;
+            if (after >= 0) {
+                EXPECT_EQ(lv()->ListItems().Item(after + 1).Text(), QString::fromUtf8(r.label)) << what;
+            }
+            const auto recordsAfter = records(album);
+            EXPECT_EQ(recordsAfter.size(), r.hasRecord ? 1u : 0u) << what;
+            if (r.hasRecord && recordsAfter.size() == 1 && recordsBefore.size() == 1) {
+                EXPECT_EQ(recordsAfter[0].文件路径网址, file) << what;
+                EXPECT_EQ(recordsAfter[0].文件名, recordsBefore[0].文件名) << what;
+            }
+        }
+    }
+}
+
+TEST_F(ListByHandTest, ALabelChangedToItsFileNameKeepsTheFileAndSurvivesARestart)
+{
+    const QString file = makeFile(QStringLiteral("own/solo.mp3"), 55);
+    const qint64 id = insert(kDefault, file);
+    {
+        ModuleDataBase::DbConnection conn;
+        ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+        ASSERT_TRUE(ModuleDataBase::SetEntryNameAndPath(conn, id, QStringLiteral("My Song"), file));
+    }
+    show(kDefault);
+    form->ListView1->Refresh();
+    ASSERT_EQ(lv()->ListItems().Item(1).Text(), QStringLiteral("My Song"));
+    click(0);
+    const QPointer<QLineEdit> editor = editCurrent(QStringLiteral("solo.mp3"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    waitEditEnded(editor);
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(namesIn(QFileInfo(file).path()), QStringList{QStringLiteral("solo.mp3")});
+    EXPECT_EQ(QFileInfo(file).size(), 55);
+    EXPECT_EQ(lv()->ListItems().Item(1).Text(), QStringLiteral("solo.mp3"));
+    restart();
+    watch();
+    show(kDefault);
+    EXPECT_EQ(rowKeys(), QStringList{file});
+    EXPECT_EQ(form->ListView1->ListItems().Item(1).Text(), QStringLiteral("solo.mp3"));
 }

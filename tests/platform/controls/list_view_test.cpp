@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -380,4 +381,45 @@ TEST(ListView, HitTestMouseEventsAndColumnClick)
     emit lv.header()->sectionClicked(1);
     ASSERT_EQ(columns.count(), 1);
     EXPECT_EQ(columns.at(0).at(0).toInt(), 2);
+}
+
+TEST(ListView, ARowChosenDuringAnEditWaitsForTheEditAndAnchorsShiftClick)
+{
+    ListView lv;
+    lv.setMultiSelect(true);
+    lv.resize(400, 300);
+    lv.show();
+    fill(lv, 6);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    auto point = [&](int row) { return lv.visualRect(lv.listModel()->index(row, 0)).center(); };
+    QStringList before;
+    QStringList committed;
+    QObject::connect(&lv, &ListView::afterLabelEdit, [&](bool &, QString &newString) {
+        before << lv.LabelBeforeEdit();
+        committed << newString;
+    });
+
+    QTest::mouseClick(lv.viewport(), Qt::LeftButton, Qt::NoModifier, point(0));
+    lv.StartLabelEdit();
+    QPointer<QLineEdit> editor = lv.viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    // The row's text changes under the open editor; the label it opened with is what counts.
+    lv.ListItems().Item(1).setText(QStringLiteral("renamed meanwhile"));
+    editor->setText(QStringLiteral("half"));
+    lv.setSelectedItem(lv.ListItems().Item(4));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(committed.isEmpty());
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(lv.currentIndex().row(), 0);
+    EXPECT_TRUE(lv.ListItems().Item(4).Selected());
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(committed, QStringList{QStringLiteral("half")});
+    EXPECT_EQ(before, QStringList{QStringLiteral("t1")});
+    EXPECT_EQ(lv.currentIndex().row(), 3);
+
+    // The chosen row, not the last one clicked, is where Shift+click starts.
+    QTest::mouseClick(lv.viewport(), Qt::LeftButton, Qt::ShiftModifier, point(5));
+    EXPECT_EQ(lv.ListItems().SelectedIndices(), (std::vector<int>{4, 5, 6}));
 }
