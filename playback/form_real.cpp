@@ -7,6 +7,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
 #include "playback/player_hook.h"
+#include "playback/cannot_play.h"
 #include "playback/player_windows.h"
 #include "shell/main_form.h"
 

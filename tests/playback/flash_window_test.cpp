@@ -7,6 +7,7 @@
 #include "platform/media/flash/flash_module.h"
 #include "platform/web/allowed_requests.h"
 #include "playback/form_flash.h"
+#include "tests/playback/failure_checks.h"
 #include "tests/support/http_fixture_server.h"
 
 #include <QPointer>
@@ -232,7 +233,10 @@ TEST_F(FlashWindow, AMovieThatCannotPlayEndsAndIsMarked)
     w->Timer1_Timer();
     EXPECT_FALSE(loaded(w));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
-    EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->text().startsWith(QStringLiteral("Flash：")));
+    // The file and why, in the user's words.
+    const QString status = form->StatusBar1->Panels().Item(2)->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("无法播放 movie.swf："))) << status.toStdString();
+    EXPECT_TRUE(FailureChecks::saysWhyInChinese(status, QStringLiteral("movie.swf"))) << status.toStdString();
 }
 
 TEST_F(FlashWindow, WithoutItsEngineTheWindowEndsAndSaysWhy)

@@ -154,9 +154,13 @@ TEST_F(PlaybackTest, QuickTimeThatCannotOpenUnloadsWithAMessage)
     const QString broken = dir.filePath(QStringLiteral("broken.mov"));
     ASSERT_TRUE(QFile::copy(clip("broken.mp4"), broken));
     form->PlayQT(broken);
-    EXPECT_TRUE(TestEnv::waitFor([&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")); }));
+    EXPECT_TRUE(TestEnv::waitFor(
+        [&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")) && !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
-    EXPECT_EQ(MsgBoxTestHook::Records().first().prompt, QStringLiteral("QuickTime无法打开播放该文件！"));
+    // The message, then the file and why.
+    EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.startsWith(QStringLiteral("QuickTime无法打开播放该文件！ broken.mov：")))
+        << MsgBoxTestHook::Records().first().prompt.toStdString();
+    EXPECT_EQ(MsgBoxTestHook::Records().first().buttons & Vb::vbCritical, Vb::vbCritical);
 }
 
 TEST_F(PlaybackTest, QuickTimeFailuresDuringAutoAdvanceGoToTheStatusBar)
@@ -181,9 +185,11 @@ TEST_F(PlaybackTest, QuickTimeFailuresDuringAutoAdvanceGoToTheStatusBar)
     // A play started by hand still gets its box.
     form->ListView1->ListItems().Item(1).setSelected(true);
     form->ListView1_DblClick();
-    EXPECT_TRUE(TestEnv::waitFor([&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")); }));
+    EXPECT_TRUE(TestEnv::waitFor(
+        [&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")) && !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
-    EXPECT_EQ(MsgBoxTestHook::Records().first().prompt, QStringLiteral("QuickTime无法打开播放该文件！"));
+    EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.startsWith(QStringLiteral("QuickTime无法打开播放该文件！ a.mov：")))
+        << MsgBoxTestHook::Records().first().prompt.toStdString();
 }
 
 TEST_F(PlaybackTest, WindowsMediaPictureGoesFullScreenByDoubleClickOrMenu)
@@ -249,6 +255,7 @@ TEST_F(PlaybackTest, DvdPathThatCannotPlayShowsTheDiscMessageAndLeavesNoWindow)
 {
     Form_DVD *w = Form_DVD::播放DVD(dir.filePath(QStringLiteral("nodisc/")));
     EXPECT_EQ(w, nullptr);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
     EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.endsWith(QStringLiteral("请确认DVD光盘有没有放入光驱！")));
     EXPECT_TRUE(loadedPlayers().isEmpty());
