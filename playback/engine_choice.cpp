@@ -57,10 +57,13 @@ void openWindowsMedia(const QString &key)
 
 void openReal(const QString &key)
 {
-    if (Form_Real *w = Form_Real::load()) {
+    QString error;
+    if (Form_Real *w = Form_Real::load(&error)) {
         w->RealAudio1->Invoke(RealPlayerControl::kSource, DispatchKind::PropertyPut, {key});
         w->RealAudio1->Invoke(RealPlayerControl::kPlay);
+        return;
     }
+    PlayerWindows::reportCannotPlay(key, error, PlayerWindows::startedByHand());
 }
 
 void markRow(ListItem row, const QString &text);

@@ -4,6 +4,7 @@
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
+#include "tests/playback/failure_checks.h"
 
 #include "core/module1_globals.h"
 #include "platform/controls/status_bar.h"
@@ -123,7 +124,9 @@ TEST_F(PlaybackTest, RealWindowWithoutControlUnloadsAndAutoAdvanceGoesOn)
     form->ListView1_DblClick();
     Form_Real::createControl = original;
     EXPECT_TRUE(loadedPlayers().isEmpty());
-    EXPECT_EQ(MsgBoxTestHook::Records().size(), 1);
+    // Told as every engine's failure: the row, the file and why, and the box.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
+    FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("clip.rm"), true, QStringLiteral("无法创建RealPlayer播放控件"));
     form->Timer1_Timer();
     EXPECT_EQ(form->PlayIndex, 2);
 }
