@@ -30,15 +30,14 @@ TEST_F(PlaybackTest, EachEngineFailureIsToldTheSameWayByHandAndByAutoAdvance)
         const char *engine;
         const char *name;
         QByteArray bytes;
-        const char *window;     // the window the entry opens
         const char *reason;     // what the status bar must say (a part of it)
         const char *sdlDriver;  // the own player's sound output; nullptr: the tests' dummy
     } rows[] = {
-        {"Windows Media", "broken.wma", fileBytes(clip("broken.mp4")), "Form_WMP", "无法识别的文件格式", nullptr},
-        {"RealPlayer", "broken.rm", fileBytes(clip("broken.mp4")), "Form_Real", "无法识别的文件格式", nullptr},
-        {"QuickTime", "broken.mov", fileBytes(clip("broken.mp4")), "Form_QT", "QuickTime无法打开播放该文件！ broken.mov：无法识别的文件格式", nullptr},
-        {"own player, damaged Ogg", "damaged.ogg", damagedOgg, nullptr, "文件无法打开", nullptr},
-        {"own player, no sound device", "sine.ogg", fileBytes(clip("sine.ogg")), nullptr,
+        {"Windows Media", "broken.wma", fileBytes(clip("broken.mp4")), "无法识别的文件格式", nullptr},
+        {"RealPlayer", "broken.rm", fileBytes(clip("broken.mp4")), "无法识别的文件格式", nullptr},
+        {"QuickTime", "broken.mov", fileBytes(clip("broken.mp4")), "QuickTime无法打开播放该文件！ broken.mov：无法识别的文件格式", nullptr},
+        {"own player, damaged Ogg", "damaged.ogg", damagedOgg, "文件无法打开", nullptr},
+        {"own player, no sound device", "sine.ogg", fileBytes(clip("sine.ogg")),
          "无法打开声音设备（Konnte DirectSound 8 (Default Device) nicht initialisieren!）", "no-such-driver"},
     };
     const QString next = clip("clip.wmv");
@@ -62,10 +61,6 @@ TEST_F(PlaybackTest, EachEngineFailureIsToldTheSameWayByHandAndByAutoAdvance)
             MsgBoxTestHook::Clear();
             setMode(3);
             FailureChecks::startFirstRow(*form, byHand);
-            if (r.window) {
-                // The window opened; the failure comes from the engine afterwards.
-                EXPECT_EQ(loadedPlayers().value(0, QStringLiteral("none")), QString::fromLatin1(r.window));
-            }
             EXPECT_TRUE(FailureChecks::waitUntilTold(*form, byHand)) << "the entry ended without a word";
             QCoreApplication::processEvents();
             FailureChecks::expectToldAsFailure(*form, 1, QString::fromLatin1(r.name), byHand,

@@ -4,18 +4,36 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "playback/form_dvd.h"
-#include "playback/form_qt.h"
 #include "tests/playback/failure_checks.h"
 #include "tests/playback/no_sound_device.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPointer>
 
 #include <memory>
 
 namespace {
+
+// Notes whether a window of the given name was shown while it lives.
+class ShownWatch : public QObject {
+public:
+    explicit ShownWatch(const QString &name) : m_name(name) { qApp->installEventFilter(this); }
+    ~ShownWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name)
+            seen = true;
+        return false;
+    }
+
+private:
+    QString m_name;
+};
 
 class FailureAfterOpenUnderWindowManager : public PlaybackTest {
 protected:
@@ -104,14 +122,12 @@ TEST_F(FailureAfterOpenUnderWindowManager, AQuickTimeMovieThatFailsAfterItOpened
         MsgBoxTestHook::Clear();
         form->StatusBar1->Panels().Item(2)->setText(QString());
         form->ListView1->ListItems().Item(1).setSubItems(1, QString());
+        // The window shows itself only once its movie opened.
+        ShownWatch shown(QStringLiteral("Form_QT"));
         FailureChecks::startFirstRow(*form, byHand);
-        auto *qt = Forms::Find<Form_QT>(QStringLiteral("Form_QT"));
-        ASSERT_TRUE(qt);
-        bool opened = false;
-        QObject::connect(&qt->QTControl1, &QuickTimeControl::movieOpenFinished, qt,
-                         [&opened](bool ok, const QString &) { opened = opened || ok; });
+        EXPECT_EQ(loadedPlayers().value(0, QStringLiteral("none")), QStringLiteral("Form_QT"));
         ASSERT_TRUE(FailureChecks::waitUntilTold(*form, byHand)) << "the movie's window stayed without a word";
-        EXPECT_TRUE(opened) << "the movie failed before it opened: not the case under test";
+        EXPECT_TRUE(shown.seen) << "the movie failed before it opened: not the case under test";
         EXPECT_TRUE(TestEnv::waitFor([&] { return visibleWindows().isEmpty(); }, 10000))
             << visibleWindows().join(QLatin1Char(',')).toStdString();
         QCoreApplication::processEvents();
