@@ -39,7 +39,7 @@ constexpr Known kKnown[] = {
     {"Host not found", "找不到服务器"},
     {"Connection refused", "服务器拒绝连接"},
     {"timed out", "连接超时"},
-    {"Not Found", "服务器上没有这个文件"},
+    {"replied: Not Found", "服务器上没有这个文件"},
     {"Ruffle", "Flash影片无法播放"},
     {"panic", "Flash影片无法播放"},
 };

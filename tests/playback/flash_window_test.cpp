@@ -251,6 +251,21 @@ TEST_F(FlashWindow, WithoutItsEngineTheWindowEndsAndSaysWhy)
     EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->text().contains(QStringLiteral("Flash播放模块")));
 }
 
+TEST_F(FlashWindow, AModuleThatWillNotLoadIsToldInChineseWithTheLoadersWordsInBrackets)
+{
+    // The real loader, pointed at a module that is not there.
+    FlashModule::setEngineFactory({});
+    qputenv("QUORBEL_FLASH_MODULE", QFile::encodeName(dir.filePath(QStringLiteral("no-such-module.so"))));
+    Form_Flash *w = start();
+    qunsetenv("QUORBEL_FLASH_MODULE");
+    ASSERT_NE(w, nullptr);
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
+    FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("movie.swf"), true,
+                                       QStringLiteral("movie.swf：无法载入Flash播放模块（"));
+}
+
 TEST_F(FlashWindow, TheEndLetsAutoAdvanceStartTheNextEntry)
 {
     Form_Flash *w = start();
