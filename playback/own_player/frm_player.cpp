@@ -277,7 +277,7 @@ void frmPlayer::PlayListPlayPrev()
 void frmPlayer::cmdPlay_Click()
 {
     if (SoundOut && !SoundOut->Play())
-        MsgBox(QStringLiteral("无法开始播放（Could not play!）"), Vb::vbExclamation);
+        MsgBox(QStringLiteral("Could not play!"), Vb::vbExclamation);
 }
 
 void frmPlayer::cmdPause_Click()
