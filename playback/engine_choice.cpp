@@ -2,10 +2,11 @@
 #include "core/module1_files.h"
 #include "core/module1_paths.h"
 #include "platform/controls/list_view.h"
-#include "platform/controls/status_bar.h"
+#include "platform/media/media_control.h"
 #include "platform/runtime/do_events.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
+#include "playback/cannot_play.h"
 #include "playback/form_dvd.h"
 #include "playback/form_flash.h"
 #include "playback/form_qt.h"
@@ -56,30 +57,35 @@ void openWindowsMedia(const QString &key)
 
 void openReal(const QString &key)
 {
-    if (Form_Real *w = Form_Real::load()) {
+    QString error;
+    if (Form_Real *w = Form_Real::load(&error)) {
         w->RealAudio1->Invoke(RealPlayerControl::kSource, DispatchKind::PropertyPut, {key});
         w->RealAudio1->Invoke(RealPlayerControl::kPlay);
+        return;
     }
+    PlayerWindows::reportCannotPlay(key, error, PlayerWindows::startedByHand());
 }
 
 void markRow(ListItem row, const QString &text);
 
-// The own audio player gets the one entry. An entry it cannot open leaves no window behind, so
-// auto-advance goes on with the next one.
+// The own audio player gets the one entry. An entry it cannot open leaves no window behind and
+// is told as every engine's failure is, so auto-advance goes on with the next one.
 void openOwnPlayer(const QString &key, ListItem row)
 {
-    frmPlayer *w = frmPlayer::load();
-    if (!w) {
-        // No sound output: the window said so and is gone; the row says the entry did not play.
-        markRow(row, QStringLiteral("无法播放"));
-        return;
-    }
-    w->lvwFiles->ListItems().Clear();
-    w->PlaylistAddFile(key);
-    if (!w->PlaylistOpenFile(1)) {
+    const bool byHand = PlayerWindows::startedByHand();
+    QString error;
+    frmPlayer *w = frmPlayer::load(&error);
+    if (w) {
+        w->lvwFiles->ListItems().Clear();
+        w->PlaylistAddFile(key);
+        if (w->PlaylistOpenFile(1))
+            return;
+        error = w->openError();
         PlayerWindows::unload(w);
-        markRow(row, QStringLiteral("无法播放"));
     }
+    // A play from ListView2 marks its own row there.
+    markRow(row, QStringLiteral("无法播放"));
+    PlayerWindows::reportCannotPlay(key, error, byHand);
 }
 
 // The row an entry is being played from: the ListView1 row at PlayIndex, or the selected row
@@ -221,28 +227,27 @@ void MainForm::PlayQT(const QString &url)
     Form_QT *w = Form_QT::load(url);
     // A play the user started gets the box; during auto-advance a list of broken entries
     // would pile up boxes, so the status bar says it and the next tick moves on.
-    const bool byHand = !autoAdvanceStart;
-    QPointer<MainForm> self = this;
-    auto fail = [self, byHand, url] {
+    PlayerWindows::CannotPlay failure;
+    failure.key = url;
+    failure.byHand = !autoAdvanceStart;
+    failure.headline = QStringLiteral("QuickTime无法打开播放该文件！");
+    failure.icon = Vb::vbCritical;
+    auto fail = [failure](const QString &error) mutable {
         if (QWidget *qt = Forms::Find(QStringLiteral("Form_QT")))
             PlayerWindows::unload(qt);
-        // As every entry that did not play: the row and the status bar say so.
-        PlayerWindows::markPlayingRow(url, QStringLiteral("无法播放"));
-        const QString text = QStringLiteral("QuickTime无法打开播放该文件！");
-        if (self)
-            self->StatusBar1->Panels().Item(2)->setText(text + QLatin1Char(' ') + Module1::GetFileNameFromPath(url));
-        if (byHand)
-            MsgBox(text, Vb::vbCritical);
+        failure.reason = error;
+        PlayerWindows::reportCannotPlay(failure);
     };
     if (!w->QTControl1.Movie()) {
-        fail();
+        fail(w->QTControl1.media()->errorText());
         return;
     }
-    // Opening takes its time (an address much longer): the open's own result decides.
+    // Opening takes its time (an address much longer): the open's own result decides, and so
+    // does a failure after the movie opened.
     QPointer<Form_QT> window = w;
-    connect(w, &Form_QT::openFinished, this, [window, fail](bool ok) {
+    connect(w, &Form_QT::openFinished, this, [window, fail](bool ok, const QString &error) mutable {
         if (!ok && window && Forms::IsLoaded(window.data()))
-            fail();
+            fail(error);
     }, Qt::QueuedConnection);
     w->QTControl1.Invoke(QuickTimeControl::kAutoPlay, DispatchKind::PropertyPut, {QStringLiteral("1")});
     DoEvents();

@@ -6,12 +6,14 @@
 #include "platform/runtime/do_events.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
+#include "playback/cannot_play.h"
 #include "playback/player_hook.h"
 #include "playback/player_windows.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QTimer>
 
 Form_DVD *Form_DVD::播放DVD(const QString &path)
 {
@@ -21,6 +23,8 @@ Form_DVD *Form_DVD::播放DVD(const QString &path)
         Forms::Load(w);
         w->Form_Load();
     }
+    w->m_path = path;
+    w->m_startedByHand = PlayerWindows::startedByHand();
     // The folder is the path up to its last separator (either kind: lists may hold both).
     const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     if (cut >= 0) {
@@ -28,15 +32,25 @@ Form_DVD *Form_DVD::播放DVD(const QString &path)
         bool ok = w->MSWebDVD1.setDVDDirectory(folder.isEmpty() ? path.left(1) : folder);
         ok = ok && w->MSWebDVD1.Play();
         if (!ok) {
-            // Nothing opened: no empty black window stays behind the message.
-            const QString error = w->MSWebDVD1.lastError();
-            PlayerWindows::unload(w);
-            MsgBox(error + QStringLiteral("\r\n") + QStringLiteral("请确认DVD光盘有没有放入光驱！"), Vb::vbInformation);
+            w->cannotPlay(w->MSWebDVD1.lastError());
             return nullptr;
         }
     }
     w->show();
     return w;
+}
+
+void Form_DVD::cannotPlay(const QString &error)
+{
+    // Nothing plays: no empty black window stays behind the message, and auto-advance goes on.
+    PlayerWindows::CannotPlay failure;
+    failure.key = m_path;
+    failure.reason = error;
+    failure.byHand = m_startedByHand;
+    failure.advice = QStringLiteral("请确认DVD光盘有没有放入光驱！");
+    failure.icon = Vb::vbInformation;
+    PlayerWindows::unload(this);
+    PlayerWindows::reportCannotPlay(failure);
 }
 
 Form_DVD::Form_DVD(QWidget *parent) : QWidget(parent)
@@ -48,6 +62,14 @@ Form_DVD::Form_DVD(QWidget *parent) : QWidget(parent)
     connectPlayerHook(Msghook1, menuDVD菜单);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    // A disc that fails once the engine has begun to open it (an empty or damaged VIDEO_TS)
+    // ends like one that failed at once. Not from inside the engine's own signal.
+    connect(&MSWebDVD1, &DvdControl::errorOccurred, this, [this](const QString &description) {
+        QTimer::singleShot(0, this, [this, description] {
+            if (!m_unloaded)
+                cannotPlay(description);
+        });
+    });
 }
 
 bool Form_DVD::runningOrPaused() const

@@ -6,6 +6,9 @@
 //
 //   Form_DVD::播放DVD(path);   // path: the folder with a closing separator, or a file in it;
 //                             // nullptr (and a message) when nothing there could be opened
+//
+// A disc that fails later, while the engine opens or plays it, unloads the window and is told
+// as every engine's failure is (PlayerWindows::reportCannotPlay).
 
 #include "platform/media/dvd_control.h"
 #include "platform/media/message_hook.h"
@@ -44,6 +47,9 @@ private:
     explicit Form_DVD(QWidget *parent = nullptr);
     void buildMenu();
     bool runningOrPaused() const;
+    void cannotPlay(const QString &error);
     QWidget *m_video = nullptr;
     bool m_unloaded = false;
+    QString m_path;              // what 播放DVD was given: the entry to name in a failure
+    bool m_startedByHand = true;
 };

@@ -1,10 +1,9 @@
 #include "playback/form_flash.h"
 
 #include "core/module1_placement.h"
-#include "platform/controls/status_bar.h"
 #include "platform/runtime/forms.h"
+#include "playback/cannot_play.h"
 #include "playback/player_windows.h"
-#include "shell/main_form.h"
 
 #include <QCloseEvent>
 
@@ -31,6 +30,7 @@ Form_Flash::Form_Flash(QWidget *parent) : QWidget(parent)
 
 void Form_Flash::Form_Load()
 {
+    m_startedByHand = PlayerWindows::startedByHand();
     Module1::LoadFormPosition(this);
     ShockwaveFlash1.setLoop(false);
     Timer1.start();
@@ -81,14 +81,14 @@ void Form_Flash::Timer1_Timer()
     PlayerWindows::reportProgress(ShockwaveFlash1.TotalFrames(), ShockwaveFlash1.FrameNum());
     if (!movieEnded())
         return;
-    if (ShockwaveFlash1.failed()) {
-        // The row says the entry did not play; the status bar says why (Ruffle missing, ...).
-        PlayerWindows::markPlayingRow(ShockwaveFlash1.Movie(), QStringLiteral("无法播放"));
-        MainForm *main = MainForm::instance();
-        if (StatusPanel *panel = main && main->StatusBar1 ? main->StatusBar1->Panels().Item(2) : nullptr)
-            panel->setText(QStringLiteral("Flash：") + ShockwaveFlash1.errorText());
-    }
+    const bool failed = ShockwaveFlash1.failed();
+    const QString movie = ShockwaveFlash1.Movie();
+    const QString error = ShockwaveFlash1.errorText();
     PlayerWindows::unload(this);
+    // As every engine's failure: the row, the status bar with the file and why, and a box
+    // when the user started it.
+    if (failed)
+        PlayerWindows::reportCannotPlay(movie, error, m_startedByHand);
 }
 
 void Form_Flash::Form_Unload()

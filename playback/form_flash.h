@@ -36,4 +36,5 @@ protected:
 private:
     explicit Form_Flash(QWidget *parent = nullptr);
     bool m_unloaded = false;
+    bool m_startedByHand = true;
 };

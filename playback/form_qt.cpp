@@ -42,10 +42,10 @@ Form_QT::Form_QT(QWidget *parent) : QWidget(parent, Qt::FramelessWindowHint | Qt
     connect(&QTControl1, &QuickTimeControl::statusUpdate, this,
             [this](int type, int code, const QString &) { StatusUpdate(type, code); });
     connect(&QTControl1, &QuickTimeControl::mouseDown, this, [this](int button, int, int, int) { MouseDown(button); });
-    connect(&QTControl1, &QuickTimeControl::movieOpenFinished, this, [this](bool ok, const QString &) {
+    connect(&QTControl1, &QuickTimeControl::movieOpenFinished, this, [this](bool ok, const QString &error) {
         if (ok)
             movieOpened();
-        emit openFinished(ok);
+        emit openFinished(ok, error);
     });
     // A hidden window without a picture has no menu the user could reach to close it: it
     // goes by itself when its sound has ended, so auto-advance is not held up for ever.

@@ -4,8 +4,9 @@
 // 播放文件名或者网址 and shows the window once the movie is open, unless it has no picture and
 // the main window hides such windows; the play button follows the movie's rate; it stays
 // loaded at the end of the movie until "关闭窗口" or the next entry (a hidden window without
-// a picture goes at the end). openFinished(ok) carries the open's real result
-// (MainForm::PlayQT unloads the window with a message when it failed).
+// a picture goes at the end). openFinished(ok, error) carries the open's real result, and
+// comes again with ok false when the movie fails after it opened (MainForm::PlayQT unloads the
+// window with a message then).
 //
 //   Form_QT *w = Form_QT::load(key);   // stores the key, loads the window, opens it
 
@@ -40,7 +41,7 @@ public:
     void Timer1_Timer();
 
 signals:
-    void openFinished(bool ok);
+    void openFinished(bool ok, const QString &error);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

@@ -7,6 +7,7 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
 #include "playback/player_hook.h"
+#include "playback/cannot_play.h"
 #include "playback/player_windows.h"
 #include "shell/main_form.h"
 
@@ -23,7 +24,7 @@ std::function<RealPlayerControl *(QObject *)> Form_Real::createControl = [](QObj
     return control;
 };
 
-Form_Real *Form_Real::load()
+Form_Real *Form_Real::load(QString *error)
 {
     if (auto *w = Forms::Find<Form_Real>(QStringLiteral("Form_Real")))
         return w;
@@ -31,6 +32,12 @@ Form_Real *Form_Real::load()
     Forms::Load(w);
     if (!w->Form_Load()) {
         PlayerWindows::unload(w);
+        // The caller that knows the entry tells it; anyone else gets the box here.
+        const QString reason = QStringLiteral("无法创建RealPlayer播放控件");
+        if (error)
+            *error = reason;
+        else
+            MsgBox(reason);
         return nullptr;
     }
     return w;
@@ -55,10 +62,8 @@ bool Form_Real::Form_Load()
     m_startedByHand = PlayerWindows::startedByHand();
     hide();
     RealAudio1 = createControl(this);
-    if (!RealAudio1) {
-        MsgBox(QStringLiteral("无法创建RealPlayer播放控件"));
+    if (!RealAudio1)
         return false;
-    }
     m_video = RealAudio1->videoWidget(this);
     if (m_video)
         m_video->setGeometry(16, 16, 425, 321);

@@ -7,7 +7,9 @@
 // the stopped state or an error (a pnm:// address has no player here: an error, told the
 // user as every failed entry is, PlayerWindows::reportCannotPlay).
 //
-//   Form_Real *w = Form_Real::load();                 // nullptr when it could not stay loaded
+//   QString error;
+//   Form_Real *w = Form_Real::load(&error);  // nullptr when it could not stay loaded; error
+//                                            // says why (without it: a box says it)
 //   w->RealAudio1->Invoke(102, DispatchKind::PropertyPut, {key});
 //   w->RealAudio1->Invoke(257);
 
@@ -25,7 +27,7 @@ class QAction;
 class Form_Real : public QWidget {
     Q_OBJECT
 public:
-    static Form_Real *load();
+    static Form_Real *load(QString *error = nullptr);
     // Makes the control; nullptr when it cannot be created. Tests replace it.
     static std::function<RealPlayerControl *(QObject *parent)> createControl;
 

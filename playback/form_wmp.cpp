@@ -6,6 +6,7 @@
 #include "platform/runtime/do_events.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/numbers.h"
+#include "playback/cannot_play.h"
 #include "playback/player_windows.h"
 #include "shell/main_form.h"
 

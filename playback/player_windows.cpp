@@ -1,18 +1,14 @@
 #include "playback/player_windows.h"
 
 #include "controls/uc_slider/uc_slider.h"
-#include "core/module1_paths.h"
 #include "platform/controls/image_control.h"
 #include "platform/controls/image_list.h"
 #include "platform/controls/list_view.h"
-#include "platform/controls/status_bar.h"
 #include "platform/runtime/forms.h"
-#include "platform/runtime/msg_box.h"
 #include "shell/main_form.h"
 
 #include <QAction>
 #include <QMetaObject>
-#include <QTimer>
 #include <QWidget>
 
 namespace PlayerWindows {
@@ -123,23 +119,6 @@ bool startedByHand()
 {
     MainForm *main = MainForm::instance();
     return !main || !main->autoAdvanceStart;
-}
-
-void reportCannotPlay(const QString &key, const QString &reason, bool byHand)
-{
-    markPlayingRow(key, QStringLiteral("无法播放"));
-    MainForm *main = MainForm::instance();
-    if (!main)
-        return;
-    QString text = QStringLiteral("无法播放 ") + Module1::GetFileNameFromPath(key);
-    if (!reason.isEmpty())
-        text += QStringLiteral("：") + reason;
-    if (main->StatusBar1)
-        if (StatusPanel *panel = main->StatusBar1->Panels().Item(2))
-            panel->setText(text);
-    // During auto-advance a list of broken entries would pile up boxes: the status bar is enough.
-    if (byHand)
-        QTimer::singleShot(0, main, [text] { MsgBox(text, Vb::vbExclamation); });
 }
 
 } // namespace PlayerWindows

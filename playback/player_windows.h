@@ -9,7 +9,7 @@
 //   PlayerWindows::unload(w)                runs the window's Form_Unload once, then Forms::Unload
 //   PlayerWindows::markPlayingRow(key, text) writes text into the size column of the row
 //                                            being played when its key is `key`
-//   PlayerWindows::reportCannotPlay(key, reason, byHand)   an engine's failure, told the user
+//   PlayerWindows::reportCannotPlay(...)     an engine's failure, told the user (cannot_play.h)
 //
 // A player window exposes Q_INVOKABLE void Form_Unload(); unload() calls it before the window
 // leaves the loaded list. Nothing here deletes a window at once (Forms::Unload defers it).
@@ -42,9 +42,5 @@ void markPlayingRow(const QString &key, const QString &text);
 
 // Whether the entry starting now was started by the user (not by auto-advance).
 bool startedByHand();
-// An entry its engine could not play ends as every failed entry does: "无法播放" in its row and
-// the reason in the status bar; a play the user started also gets a box, posted so that it
-// comes after the window's own handling of the failure.
-void reportCannotPlay(const QString &key, const QString &reason, bool byHand);
 
 } // namespace PlayerWindows

@@ -5,7 +5,6 @@
 #include "controls/uc_slider/uc_slider.h"
 #include "core/cls_timer.h"
 #include "platform/controls/list_view.h"
-#include "platform/controls/status_bar.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
 #include "platform/sound/decoder_stream.h"
@@ -19,37 +18,29 @@
 #include "shell/main_form.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QSlider>
 #include <QTimer>
 
 #include <cmath>
 
-namespace {
-
-// Failures of a start that auto-advance made go to the status bar: no modal box from a timer.
-void warn(const QString &text)
-{
-    MainForm *main = MainForm::instance();
-    if (main && main->autoAdvanceStart && main->StatusBar1) {
-        if (StatusPanel *panel = main->StatusBar1->Panels().Item(2))
-            panel->setText(text);
-        return;
-    }
-    MsgBox(text, Vb::vbExclamation);
-}
-
-} // namespace
-
-frmPlayer *frmPlayer::load()
+frmPlayer *frmPlayer::load(QString *error)
 {
     if (auto *w = Forms::Find<frmPlayer>(QStringLiteral("frmPlayer")))
         return w;
     auto *w = new frmPlayer;
     Forms::Load(w);
     w->Form_Load();
-    // The sound output could not be set up: the window has unloaded itself.
-    return Forms::IsLoaded(w) ? w : nullptr;
+    if (Forms::IsLoaded(w))
+        return w;
+    // The sound output could not be set up: the window has unloaded itself. The caller that
+    // knows the entry tells it; anyone else gets the warning here.
+    if (error)
+        *error = w->m_loadError;
+    else
+        MsgBox(w->m_loadError, Vb::vbExclamation);
+    return nullptr;
 }
 
 frmPlayer::frmPlayer(QWidget *parent) : QWidget(parent)
@@ -104,13 +95,13 @@ void frmPlayer::Form_Load()
     m_chain.setEqualizer(EQ);
 
     if (!Device->Init(44100, 2, 16, QString())) {
-        warn(QStringLiteral("Konnte DirectSound 8 (Default Device) nicht initialisieren!"));
+        m_loadError = QStringLiteral("无法打开声音设备（Konnte DirectSound 8 (Default Device) nicht initialisieren!）");
         PlayerWindows::unload(this);
         return;
     }
     SoundOut = Device->CreateSoundOut();
     if (!SoundOut) {
-        warn(QStringLiteral("Could not create SoundOut!"));
+        m_loadError = QStringLiteral("无法创建声音输出（Could not create SoundOut!）");
         PlayerWindows::unload(this);
         return;
     }
@@ -176,12 +167,43 @@ bool frmPlayer::PlaylistOpenFile(int index)
     return ok;
 }
 
+bool frmPlayer::openFailed(const QString &reason)
+{
+    m_openError = reason;
+    return false;
+}
+
+namespace {
+
+QString decoderError(int code)
+{
+    switch (code) {
+    case DecoderCannotRead:
+        return QStringLiteral("文件无法打开");
+    case DecoderWrongFormat:
+        return QStringLiteral("文件内容与扩展名不符");
+    case DecoderNoAudio:
+        return QStringLiteral("文件里没有能解码的声音");
+    case DecoderBroken:
+        return QStringLiteral("文件已损坏，无法解码");
+    case DecoderTruncated:
+        return QStringLiteral("文件不完整");
+    default:
+        return QStringLiteral("文件无法解码");
+    }
+}
+
+} // namespace
+
 bool frmPlayer::openEntry(int index)
 {
     std::shared_ptr<IDecoderStream> &current = modVelmoraStream::CurrentStream();
+    m_openError.clear();
     ListItem item = lvwFiles->ListItems().Item(index);
-    if (item.isNull() || !SoundOut)
-        return false;
+    if (item.isNull())
+        return openFailed(QStringLiteral("播放列表里没有这一项"));
+    if (!SoundOut)
+        return openFailed(QStringLiteral("没有声音输出"));
     const QString path = item.Tag().toString();
     if (current) {
         current->Close();
@@ -189,24 +211,24 @@ bool frmPlayer::openEntry(int index)
     }
     current = modVelmoraStream::FindStreamForFile(path);
     if (!current)
-        return false;
-    if (current->Open(path) != 0)
-        return false;
+        return openFailed(QStringLiteral("没有能读这种文件的解码器"));
+    if (const int code = current->Open(path); code != 0)
+        return openFailed(decoderError(code));
     const int duration = current->Info().Duration;
     sldPosition->setMax(duration);
     const QString length = modFunctions::FormatMinSec(int(std::nearbyint(duration / 1000.0)));
     item.setSubItems(1, length);
     if (!ShowStreamInfo())
-        return false;
+        return openFailed(QStringLiteral("不支持的声道数"));
     if (!SoundOut->Open(current, this))
-        return false;
+        return openFailed(QStringLiteral("声音输出无法打开该文件"));
     SoundOut->SetVolume(sldVolume->Value());
     SoundOut->SetPan(sldPan->Value());
     scrlTitle->Clear();
     scrlTitle->AddItem(modFunctions::GetFileName(path) + QStringLiteral(" (") + length + QLatin1Char(')'));
     prepareDsp(SoundOut->SampleRate());
     if (!SoundOut->Play())
-        return false;
+        return openFailed(QStringLiteral("声音输出无法开始播放"));
     CurrentIndex = index;
     return true;
 }

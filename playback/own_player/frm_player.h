@@ -2,10 +2,12 @@
 // frmPlayer: the own audio player window (APE and Ogg entries). It is never seen: it hides at
 // load and at every paint. The main window drives it:
 //
-//   frmPlayer *w = frmPlayer::load();          // nullptr when no sound output could be made
+//   QString error;
+//   frmPlayer *w = frmPlayer::load(&error);    // nullptr when no sound output could be made;
+//                                              // error says why (without it: a warning box)
 //   w->lvwFiles->ListItems().Clear();
 //   w->PlaylistAddFile(path);
-//   if (!w->PlaylistOpenFile(1)) PlayerWindows::unload(w);
+//   if (!w->PlaylistOpenFile(1)) { error = w->openError(); PlayerWindows::unload(w); }
 //   w->cmdPause_Click(); w->cmdPlay_Click();
 //   w->blnDontMovePos = true; ... w->sldPosition->setValue(ms); w->sldPosition_MouseUp(1);
 //
@@ -61,7 +63,7 @@ private:
 class frmPlayer : public QWidget, public IDSOutCallback {
     Q_OBJECT
 public:
-    static frmPlayer *load();
+    static frmPlayer *load(QString *error = nullptr);
     ~frmPlayer() override;
 
     // State the main window reads and writes.
@@ -110,6 +112,8 @@ public:
     // Play list and transport.
     void PlaylistAddFile(const QString &file);
     bool PlaylistOpenFile(int index);
+    // Why the last PlaylistOpenFile failed, in the user's words.
+    QString openError() const { return m_openError; }
     void PlayListPlayNext();
     void PlayListPlayPrev();
     void cmdPlay_Click();
@@ -155,6 +159,9 @@ private:
     void sldPosition_Change();
     void unloadLater();
     bool openEntry(int index);
+    bool openFailed(const QString &reason);
+    QString m_loadError;
+    QString m_openError;
 
     DspChain m_chain;
     bool m_unloaded = false;

@@ -7,6 +7,7 @@
 #include "playback/form_dvd.h"
 #include "playback/form_qt.h"
 #include "tests/platform/sound/sound_test_util.h"
+#include "tests/playback/no_sound_device.h"
 #include "tests/support/http_fixture_server.h"
 
 #include <QApplication>
@@ -77,15 +78,7 @@ TEST_F(PlaybackTest, AnAddressThatAnswers404EndsItsEntryAndSaysWhy)
 
 TEST_F(PlaybackTest, WithoutASoundDeviceASoundFileFailsAloudAndAVideoPlaysSilently)
 {
-    // An ALSA that knows no device at all, and mpv asked for ALSA only.
-    const QString noDevices = dir.filePath(QStringLiteral("alsa-without-devices.conf"));
-    QFile conf(noDevices);
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.close();
-    ScopedEnv alsa("ALSA_CONFIG_PATH", QFile::encodeName(noDevices));
-    MediaControl::Options options = MediaControl::defaultOptions();
-    options.audioOutput = QStringLiteral("alsa");
-    MediaControl::setDefaultOptions(options);
+    const NoSoundDevice noSound(dir);
 
     const QString soundAsMovie = dir.filePath(QStringLiteral("sound.mov"));
     ASSERT_TRUE(QFile::copy(clip("sine.mp3"), soundAsMovie));
@@ -135,6 +128,7 @@ TEST_F(PlaybackTest, AnApeEntryWithoutASoundOutputIsMarkedAndAutoAdvanceMovesOn)
     form->ListView1_DblClick();
     EXPECT_TRUE(loadedPlayers().isEmpty());
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
     EXPECT_EQ(MsgBoxTestHook::Records().size(), 1);
     MsgBoxTestHook::Clear();
     flushDeletes();
@@ -153,6 +147,7 @@ TEST_F(PlaybackTest, EngineCommandsOnFilesWithNothingToShowLeaveNoWindowBehind)
 
     // DVD on a sound file: the message, and no empty DVD window.
     form->PlayItemWithDvd();
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
     EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.endsWith(QStringLiteral("请确认DVD光盘有没有放入光驱！")));
     EXPECT_TRUE(loadedPlayers().isEmpty());

@@ -5,6 +5,7 @@
 
 #include "playback/form_flash.h"
 #include "shell/component_check.h"
+#include "tests/playback/failure_checks.h"
 #include "tests/support/http_fixture_server.h"
 #include "tests/support/swf_writer.h"
 
@@ -173,6 +174,51 @@ TEST_F(FlashRuffle, WhereTheCheckFindsNoRuffleNoMoviePlays)
     qunsetenv("QUORBEL_RUFFLE_DIR");
     EXPECT_TRUE(ended);
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
+}
+
+TEST_F(FlashRuffle, AMovieThatCannotPlayIsToldInChineseByHandAndByAutoAdvance)
+{
+    const QString noRuffle = dir.filePath(QStringLiteral("no-ruffle"));
+    QDir().mkpath(noRuffle);
+    const struct Row {
+        const char *what;
+        const char *name;
+        QByteArray bytes;
+        bool withoutRuffle;
+        const char *reason;
+    } rows[] = {
+        {"bytes that are no movie", "broken.swf", QByteArray("these bytes are no Flash movie at all"), false, "broken.swf：不是有效的Flash影片"},
+        {"Ruffle missing", "square.swf", SwfWriter::vectorMovie(24, 12.0), true, "找不到Flash播放组件Ruffle"},
+    };
+    const QString next = write(QStringLiteral("next.swf"), SwfWriter::vectorMovie(240, 12.0));
+    for (const Row &r : rows) {
+        for (const bool byHand : {true, false}) {
+            SCOPED_TRACE(std::string(r.what) + (byHand ? ", by hand" : ", by auto-advance"));
+            form->卸载所有播放窗口();
+            flushDeletes();
+            form->ListView1->ListItems().Clear();
+            addRow(form->ListView1, write(QString::fromLatin1(r.name), r.bytes));
+            addRow(form->ListView1, next);
+            form->StatusBar1->Panels().Item(2)->setText(QString());
+            MsgBoxTestHook::Clear();
+            setMode(3);
+            if (r.withoutRuffle)
+                qputenv("QUORBEL_RUFFLE_DIR", QFile::encodeName(noRuffle));
+            FailureChecks::startFirstRow(*form, byHand);
+            EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_Flash")});
+            const bool told = FailureChecks::waitUntilTold(*form, byHand, 90000);
+            qunsetenv("QUORBEL_RUFFLE_DIR");
+            ASSERT_TRUE(told) << "the entry ended without a word";
+            QCoreApplication::processEvents();
+            FailureChecks::expectToldAsFailure(*form, 1, QString::fromLatin1(r.name), byHand, QString::fromUtf8(r.reason));
+
+            // Auto-advance goes on: the next movie plays.
+            flushDeletes();
+            form->Timer1_Timer();
+            EXPECT_EQ(form->PlayIndex, 2);
+            EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_Flash")});
+        }
+    }
 }
 
 TEST_F(FlashRuffle, AMovieCannotReachTheNetworkNorOpenPages)

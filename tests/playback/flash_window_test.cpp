@@ -7,6 +7,7 @@
 #include "platform/media/flash/flash_module.h"
 #include "platform/web/allowed_requests.h"
 #include "playback/form_flash.h"
+#include "tests/playback/failure_checks.h"
 #include "tests/support/http_fixture_server.h"
 
 #include <QPointer>
@@ -232,7 +233,10 @@ TEST_F(FlashWindow, AMovieThatCannotPlayEndsAndIsMarked)
     w->Timer1_Timer();
     EXPECT_FALSE(loaded(w));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
-    EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->text().startsWith(QStringLiteral("Flash：")));
+    // The file and why, in the user's words.
+    const QString status = form->StatusBar1->Panels().Item(2)->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("无法播放 movie.swf："))) << status.toStdString();
+    EXPECT_TRUE(FailureChecks::saysWhyInChinese(status, QStringLiteral("movie.swf"))) << status.toStdString();
 }
 
 TEST_F(FlashWindow, WithoutItsEngineTheWindowEndsAndSaysWhy)
@@ -245,6 +249,21 @@ TEST_F(FlashWindow, WithoutItsEngineTheWindowEndsAndSaysWhy)
     EXPECT_FALSE(loaded(w));
     EXPECT_EQ(form->ListView1->ListItems().Item(1).SubItems(1), QStringLiteral("无法播放"));
     EXPECT_TRUE(form->StatusBar1->Panels().Item(2)->text().contains(QStringLiteral("Flash播放模块")));
+}
+
+TEST_F(FlashWindow, AModuleThatWillNotLoadIsToldInChineseWithTheLoadersWordsInBrackets)
+{
+    // The real loader, pointed at a module that is not there.
+    FlashModule::setEngineFactory({});
+    qputenv("QUORBEL_FLASH_MODULE", QFile::encodeName(dir.filePath(QStringLiteral("no-such-module.so"))));
+    Form_Flash *w = start();
+    qunsetenv("QUORBEL_FLASH_MODULE");
+    ASSERT_NE(w, nullptr);
+    w->Timer1_Timer();
+    EXPECT_FALSE(loaded(w));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
+    FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("movie.swf"), true,
+                                       QStringLiteral("movie.swf：无法载入Flash播放模块（"));
 }
 
 TEST_F(FlashWindow, TheEndLetsAutoAdvanceStartTheNextEntry)

@@ -4,6 +4,7 @@
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
+#include "tests/playback/failure_checks.h"
 
 #include "core/module1_globals.h"
 #include "platform/controls/status_bar.h"
@@ -123,7 +124,9 @@ TEST_F(PlaybackTest, RealWindowWithoutControlUnloadsAndAutoAdvanceGoesOn)
     form->ListView1_DblClick();
     Form_Real::createControl = original;
     EXPECT_TRUE(loadedPlayers().isEmpty());
-    EXPECT_EQ(MsgBoxTestHook::Records().size(), 1);
+    // Told as every engine's failure: the row, the file and why, and the box.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
+    FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("clip.rm"), true, QStringLiteral("无法创建RealPlayer播放控件"));
     form->Timer1_Timer();
     EXPECT_EQ(form->PlayIndex, 2);
 }
@@ -154,9 +157,13 @@ TEST_F(PlaybackTest, QuickTimeThatCannotOpenUnloadsWithAMessage)
     const QString broken = dir.filePath(QStringLiteral("broken.mov"));
     ASSERT_TRUE(QFile::copy(clip("broken.mp4"), broken));
     form->PlayQT(broken);
-    EXPECT_TRUE(TestEnv::waitFor([&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")); }));
+    EXPECT_TRUE(TestEnv::waitFor(
+        [&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")) && !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
-    EXPECT_EQ(MsgBoxTestHook::Records().first().prompt, QStringLiteral("QuickTime无法打开播放该文件！"));
+    // The message, then the file and why.
+    EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.startsWith(QStringLiteral("QuickTime无法打开播放该文件！ broken.mov：")))
+        << MsgBoxTestHook::Records().first().prompt.toStdString();
+    EXPECT_EQ(MsgBoxTestHook::Records().first().buttons & Vb::vbCritical, Vb::vbCritical);
 }
 
 TEST_F(PlaybackTest, QuickTimeFailuresDuringAutoAdvanceGoToTheStatusBar)
@@ -181,9 +188,11 @@ TEST_F(PlaybackTest, QuickTimeFailuresDuringAutoAdvanceGoToTheStatusBar)
     // A play started by hand still gets its box.
     form->ListView1->ListItems().Item(1).setSelected(true);
     form->ListView1_DblClick();
-    EXPECT_TRUE(TestEnv::waitFor([&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")); }));
+    EXPECT_TRUE(TestEnv::waitFor(
+        [&] { return !Forms::IsLoaded(QStringLiteral("Form_QT")) && !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
-    EXPECT_EQ(MsgBoxTestHook::Records().first().prompt, QStringLiteral("QuickTime无法打开播放该文件！"));
+    EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.startsWith(QStringLiteral("QuickTime无法打开播放该文件！ a.mov：")))
+        << MsgBoxTestHook::Records().first().prompt.toStdString();
 }
 
 TEST_F(PlaybackTest, WindowsMediaPictureGoesFullScreenByDoubleClickOrMenu)
@@ -249,6 +258,7 @@ TEST_F(PlaybackTest, DvdPathThatCannotPlayShowsTheDiscMessageAndLeavesNoWindow)
 {
     Form_DVD *w = Form_DVD::播放DVD(dir.filePath(QStringLiteral("nodisc/")));
     EXPECT_EQ(w, nullptr);
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !MsgBoxTestHook::Records().isEmpty(); }));
     ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
     EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.endsWith(QStringLiteral("请确认DVD光盘有没有放入光驱！")));
     EXPECT_TRUE(loadedPlayers().isEmpty());

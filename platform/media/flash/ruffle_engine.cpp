@@ -47,7 +47,7 @@ public:
         connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
 
         if (!QFile::exists(ruffleDir + QStringLiteral("/ruffle.js"))) {
-            m_state.error = QStringLiteral("Ruffle is missing in %1").arg(ruffleDir);
+            m_state.error = QStringLiteral("找不到Flash播放组件Ruffle（%1）").arg(ruffleDir);
             return;
         }
         // The page is a file of our own beside nothing else: Ruffle's WebAssembly loads only
@@ -59,7 +59,7 @@ public:
         const QString pagePath = m_dir.filePath(QStringLiteral("flash.html"));
         QFile page(pagePath);
         if (!m_dir.isValid() || !page.open(QIODevice::WriteOnly) || page.write(html.toUtf8()) < 0) {
-            m_state.error = QStringLiteral("cannot write the Flash page");
+            m_state.error = QStringLiteral("无法写入Flash播放页");
             return;
         }
         page.close();
@@ -101,7 +101,7 @@ private:
     void pageLoaded(bool ok)
     {
         if (!ok) {
-            fail(QStringLiteral("the Flash page did not load"));
+            fail(QStringLiteral("Flash播放页无法载入"));
             return;
         }
         m_state.pageReady = true;

@@ -39,7 +39,9 @@ bool ShockwaveFlash::attach(QWidget *parent)
     QString error;
     m_engine = FlashModule::createEngine(parent, &error);
     if (!m_engine) {
-        setError(QStringLiteral("无法载入Flash播放模块：") + error);
+        // The loader's own words (English) follow in brackets.
+        setError(error.isEmpty() ? QStringLiteral("无法载入Flash播放模块")
+                                 : QStringLiteral("无法载入Flash播放模块（") + error + QStringLiteral("）"));
         return false;
     }
     m_engine->setStateListener([this] { stateRefreshed(); });

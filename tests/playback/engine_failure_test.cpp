@@ -1,0 +1,76 @@
+// Every engine's failure ends the same way, started by hand or by auto-advance: the window goes,
+// the row says "无法播放", the status bar names the file and says why in Chinese, a play started
+// by hand gets one box, and auto-advance goes on with the next entry.
+#include "tests/playback/playback_test_support.h"
+
+#include "tests/platform/sound/sound_test_util.h"
+#include "tests/playback/failure_checks.h"
+
+#include <functional>
+#include <optional>
+
+using SoundTest::ScopedEnv;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(PlaybackTest, EachEngineFailureIsToldTheSameWayByHandAndByAutoAdvance)
+{
+    // An Ogg page header, then bytes that are no Vorbis: a damaged download.
+    QByteArray damagedOgg = fileBytes(clip("sine.ogg")).left(64);
+    damagedOgg.append(QByteArray(4096, '\x5a'));
+    const struct Row {
+        const char *engine;
+        const char *name;
+        QByteArray bytes;
+        const char *reason;     // what the status bar must say (a part of it)
+        const char *sdlDriver;  // the own player's sound output; nullptr: the tests' dummy
+    } rows[] = {
+        {"Windows Media", "broken.wma", fileBytes(clip("broken.mp4")), "无法识别的文件格式", nullptr},
+        {"RealPlayer", "broken.rm", fileBytes(clip("broken.mp4")), "无法识别的文件格式", nullptr},
+        {"QuickTime", "broken.mov", fileBytes(clip("broken.mp4")), "QuickTime无法打开播放该文件！ broken.mov：无法识别的文件格式", nullptr},
+        {"own player, damaged Ogg", "damaged.ogg", damagedOgg, "文件无法打开", nullptr},
+        {"own player, no sound device", "sine.ogg", fileBytes(clip("sine.ogg")),
+         "无法打开声音设备（Konnte DirectSound 8 (Default Device) nicht initialisieren!）", "no-such-driver"},
+    };
+    const QString next = clip("clip.wmv");
+    for (const Row &r : rows) {
+        for (const bool byHand : {true, false}) {
+            SCOPED_TRACE(std::string(r.engine) + (byHand ? ", by hand" : ", by auto-advance"));
+            std::optional<ScopedEnv> driver;
+            if (r.sdlDriver)
+                driver.emplace("SDL_AUDIODRIVER", r.sdlDriver);
+            const QString key = dir.filePath(QString::fromLatin1(r.name));
+            QFile f(key);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(r.bytes);
+            f.close();
+            form->卸载所有播放窗口();
+            flushDeletes();
+            form->ListView1->ListItems().Clear();
+            addRow(form->ListView1, key);
+            addRow(form->ListView1, next);
+            form->StatusBar1->Panels().Item(2)->setText(QString());
+            MsgBoxTestHook::Clear();
+            setMode(3);
+            FailureChecks::startFirstRow(*form, byHand);
+            EXPECT_TRUE(FailureChecks::waitUntilTold(*form, byHand)) << "the entry ended without a word";
+            QCoreApplication::processEvents();
+            FailureChecks::expectToldAsFailure(*form, 1, QString::fromLatin1(r.name), byHand,
+                                               QString::fromUtf8(r.reason));
+
+            // Auto-advance goes on: the next entry plays.
+            flushDeletes();
+            form->Timer1_Timer();
+            EXPECT_EQ(form->PlayIndex, 2);
+            EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
+        }
+    }
+}

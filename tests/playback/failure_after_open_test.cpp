@@ -1,0 +1,142 @@
+// An engine that fails after its window opened, under a real X server and window manager: the
+// window goes (no empty window stays on the screen), the entry is told as every failure is, and
+// auto-advance moves on.
+#include "tests/playback/playback_test_support.h"
+
+#include "playback/form_dvd.h"
+#include "tests/playback/failure_checks.h"
+#include "tests/playback/no_sound_device.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <memory>
+
+namespace {
+
+// Notes whether a window of the given name was shown while it lives.
+class ShownWatch : public QObject {
+public:
+    explicit ShownWatch(const QString &name) : m_name(name) { qApp->installEventFilter(this); }
+    ~ShownWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == m_name)
+            seen = true;
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
+class FailureAfterOpenUnderWindowManager : public PlaybackTest {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display; the ctest entry playback_failure_xvfb runs it under xvfb-run";
+        if (!TestEnv::WindowManager::available())
+            GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
+        wm = std::make_unique<TestEnv::WindowManager>();
+        ASSERT_TRUE(wm->started());
+        PlaybackTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (form)
+            PlaybackTest::TearDown();
+        wm.reset();
+    }
+    bool untimed() const override { return false; }
+
+    // The top-level windows on the screen besides the main window.
+    QStringList visibleWindows() const
+    {
+        QStringList names;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != form.get() && w->isVisible() && !w->inherits("QMenu"))
+                names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+        return names;
+    }
+    std::unique_ptr<TestEnv::WindowManager> wm;
+};
+
+} // namespace
+
+TEST_F(FailureAfterOpenUnderWindowManager, ADvdFolderWithAnEmptyIfoLeavesNoEmptyWindow)
+{
+    // A VIDEO_TS folder as a damaged copy leaves it: the IFO is there, but empty.
+    const QString folder = dir.filePath(QStringLiteral("copy/VIDEO_TS"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ifo = folder + QStringLiteral("/VIDEO_TS.IFO");
+    QFile empty(ifo);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    addRow(form->ListView1, ifo);
+    addRow(form->ListView1, clip("clip.wmv"));
+    setMode(3);
+    // A play of the list is going on: the DVD command joins it.
+    form->StopFlag = false;
+    form->PlayIndex = 1;
+    form->ListView1->ListItems().Item(1).setSelected(true);
+
+    form->PlayItemWithDvd();
+    ASSERT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_DVD")}) << "the engine refused at once";
+    EXPECT_TRUE(TestEnv::waitFor([&] { return visibleWindows().contains(QStringLiteral("Form_DVD")); }, 10000));
+    ASSERT_TRUE(FailureChecks::waitUntilTold(*form, true)) << "an empty DVD window stayed without a word";
+    EXPECT_TRUE(TestEnv::waitFor([&] { return visibleWindows().isEmpty(); }, 10000))
+        << visibleWindows().join(QLatin1Char(',')).toStdString();
+    FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("VIDEO_TS.IFO"), true, QStringLiteral("VIDEO_TS.IFO："));
+    ASSERT_EQ(MsgBoxTestHook::Records().size(), 1);
+    EXPECT_TRUE(MsgBoxTestHook::Records().first().prompt.endsWith(QStringLiteral("请确认DVD光盘有没有放入光驱！")));
+
+    // Auto-advance goes on with the next entry.
+    flushDeletes();
+    form->Timer1_Timer();
+    EXPECT_EQ(form->PlayIndex, 2);
+    EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
+}
+
+TEST_F(FailureAfterOpenUnderWindowManager, AQuickTimeMovieThatFailsAfterItOpenedLeavesNoWindow)
+{
+    // The movie opens; its sound then finds no output, so it fails.
+    const NoSoundDevice noSound(dir);
+    // Windows without a picture are shown here, so an empty one would stand on the screen.
+    form->menu隐藏不含图像的播放窗口->setChecked(false);
+
+    const QString movie = dir.filePath(QStringLiteral("sound.mov"));
+    ASSERT_TRUE(QFile::copy(clip("sine.mp3"), movie));
+    addRow(form->ListView1, movie);
+    addRow(form->ListView1, clip("clip.wmv"));
+    setMode(3);
+    for (const bool byHand : {true, false}) {
+        SCOPED_TRACE(byHand ? "by hand" : "by auto-advance");
+        form->卸载所有播放窗口();
+        flushDeletes();
+        MsgBoxTestHook::Clear();
+        form->StatusBar1->Panels().Item(2)->setText(QString());
+        form->ListView1->ListItems().Item(1).setSubItems(1, QString());
+        // The window shows itself only once its movie opened.
+        ShownWatch shown(QStringLiteral("Form_QT"));
+        FailureChecks::startFirstRow(*form, byHand);
+        EXPECT_EQ(loadedPlayers().value(0, QStringLiteral("none")), QStringLiteral("Form_QT"));
+        ASSERT_TRUE(FailureChecks::waitUntilTold(*form, byHand)) << "the movie's window stayed without a word";
+        EXPECT_TRUE(shown.seen) << "the movie failed before it opened: not the case under test";
+        EXPECT_TRUE(TestEnv::waitFor([&] { return visibleWindows().isEmpty(); }, 10000))
+            << visibleWindows().join(QLatin1Char(',')).toStdString();
+        QCoreApplication::processEvents();
+        FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("sound.mov"), byHand,
+                                           QStringLiteral("QuickTime无法打开播放该文件！ sound.mov：无法打开声音设备"));
+
+        flushDeletes();
+        form->Timer1_Timer();
+        EXPECT_EQ(form->PlayIndex, 2);
+        EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
+    }
+}
