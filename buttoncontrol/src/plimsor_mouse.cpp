@@ -214,10 +214,14 @@ void Plimsor::stopWatchingUntilItCanReact()
 
 bool Plimsor::pointerOver() const
 {
-    // Where the program last saw the pointer; else whether it came over the control and has
-    // not left it (the window system tells both, but not every platform knows its pointer).
-    if (m_pointerSeen)
-        return QApplication::widgetAt(m_lastPointer.toPoint()) == this;
+    // Where the program last saw the pointer, in one of its windows that it has not left
+    // since; else whether it came over the control and has not left it (the window system
+    // tells both, but not every platform knows its pointer). The window the pointer was in
+    // may still be closing: only the control's own window is asked.
+    if (m_pointerSeen) {
+        const QWidget *top = window();
+        return top->childAt(top->mapFromGlobal(m_lastPointer.toPoint())) == this;
+    }
     return underMouse();
 }
 

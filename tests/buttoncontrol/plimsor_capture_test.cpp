@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 using namespace Corvatile;
 
 namespace {
@@ -49,28 +51,41 @@ public:
     bool ready = false;
 };
 
-// Opens a modal dialog whose OK button a synthetic click presses once the dialog shows;
-// a watchdog rejects it when the click never reaches the button. True when the click did.
-bool modalDialogClosedByClick(QWidget *owner)
+// Opens a modal dialog with one OK button (at button), placed by place. Every 50 ms press
+// is called until it says it has clicked the button; a watchdog rejects the dialog when the
+// click never reaches the button. True when the click did.
+bool modalDialogClosedBy(QWidget *owner, QRect button, const std::function<void(QDialog &)> &place,
+                         const std::function<bool(QDialog &, QPushButton *)> &press)
 {
     QDialog dialog(owner);
-    dialog.resize(160, 80);
+    place(dialog);
     auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
-    ok->setGeometry(40, 20, 80, 30);
+    ok->setGeometry(button);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     bool clicked = false;
     QTimer poke;
     poke.setInterval(50);
     QObject::connect(&poke, &QTimer::timeout, &dialog, [&] {
-        if (clicked || !dialog.isVisible() || !dialog.windowHandle() || !dialog.windowHandle()->isExposed())
-            return;
-        clicked = true;
-        QTest::mouseMove(ok, centre(ok));
-        QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, centre(ok));
+        if (!clicked && dialog.isVisible())
+            clicked = press(dialog, ok);
     });
     poke.start();
-    QTimer::singleShot(10000, &dialog, &QDialog::reject);
+    QTimer::singleShot(30000, &dialog, &QDialog::reject);
     return dialog.exec() == QDialog::Accepted;
+}
+
+// The dialog's OK button pressed by a synthetic click once the dialog shows.
+bool modalDialogClosedByClick(QWidget *owner)
+{
+    return modalDialogClosedBy(
+        owner, QRect(40, 20, 80, 30), [](QDialog &d) { d.resize(160, 80); },
+        [](QDialog &d, QPushButton *ok) {
+            if (!d.windowHandle() || !d.windowHandle()->isExposed())
+                return false;
+            QTest::mouseMove(ok, centre(ok));
+            QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, centre(ok));
+            return true;
+        });
 }
 
 // On an X display a window manager activates the windows, as on a desktop.
@@ -98,6 +113,11 @@ private:
 
 TEST_F(PlimsorCapture, ModalDialogFromHostHandlerTakesClicks)
 {
+    // The synthetic pointer alone: on an X display the real one rests off every window of the
+    // test, so that no crossing of it tells the control otherwise.
+    if (DesktopPointer::available()) {
+        ASSERT_TRUE(DesktopPointer::moveTo(QPoint(1020, 760)));
+    }
     // Where the host opens its dialog: in Click (raised after the release) or in the
     // first MouseUp event (while the control handles the release).
     for (const char *where : {"Click", "MouseUp"}) {
@@ -505,24 +525,15 @@ namespace {
 // Where that button was on the screen goes to okAt; true when the click closed it.
 bool modalDialogClickedAway(QWidget *owner, QPoint place, QPoint *okAt)
 {
-    QDialog dialog(owner);
-    dialog.setGeometry(QRect(place, QSize(200, 100)));
-    auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
-    ok->setGeometry(40, 30, 120, 40);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    bool clicked = false;
-    QTimer poke;
-    poke.setInterval(100);
-    QObject::connect(&poke, &QTimer::timeout, &dialog, [&] {
-        if (clicked || !dialog.isVisible() || !waitPlaced(&dialog))
-            return;
-        clicked = true;
-        *okAt = centreOnScreen(ok);
-        DesktopPointer::clickAt(*okAt);
-    });
-    poke.start();
-    QTimer::singleShot(30000, &dialog, &QDialog::reject);
-    return dialog.exec() == QDialog::Accepted;
+    return modalDialogClosedBy(
+        owner, QRect(40, 30, 120, 40), [place](QDialog &d) { d.setGeometry(QRect(place, QSize(200, 100))); },
+        [okAt](QDialog &d, QPushButton *ok) {
+            if (!waitPlaced(&d))
+                return false;
+            *okAt = centreOnScreen(ok);
+            DesktopPointer::clickAt(*okAt);
+            return true;
+        });
 }
 
 } // namespace
