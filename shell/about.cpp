@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kWidthTwips = 6030;
@@ -59,9 +61,8 @@ frmAbout::frmAbout(QWidget *parent)
     Label9 = label(this, QString(), 600, 1720, 5310, 255);
     Label3 = label(this, QString(), 360, 1980, 5550, 255);
     Label2 = label(this, QString(), 360, 2240, 5550, 255);
-    // Two addresses do not fit on one line at the window's width: the second goes below.
+    // Two addresses do not fit on one line at the window's width: each has a line of its own.
     Label5 = label(this, QString(), 360, 2500, 5550, 510);
-    Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label10 = label(this, QStringLiteral("欢迎提出完善建议！！！"), 360, 3040, 5550, 255);
     Label10->setStyleSheet(QStringLiteral("color: red;"));
@@ -70,6 +71,7 @@ frmAbout::frmAbout(QWidget *parent)
     line0->setFrameShape(QFrame::HLine);
     line0->setFrameShadow(QFrame::Sunken);
     line0->setGeometry(twipsToPixels(120), twipsToPixels(3350), twipsToPixels(5760), 3);
+    m_separator = line0;
     Line2 = new QFrame(this);
     Line2->setStyleSheet(QStringLiteral("background: #ff0000;"));
     Line2->hide();
@@ -83,6 +85,10 @@ frmAbout::frmAbout(QWidget *parent)
     cmdOK->setGeometry(twipsToPixels(4560), twipsToPixels(3480), twipsToPixels(1260), twipsToPixels(375));
     cmdSysInfo = new QPushButton(QStringLiteral("系统信息(&S)..."), this);
     cmdSysInfo->setGeometry(twipsToPixels(3120), twipsToPixels(3480), twipsToPixels(1380), twipsToPixels(375));
+    // The hover underline goes where the pointer is; everything else keeps its place.
+    for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w != Line2)
+            m_designed.insert(w, w->geometry());
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { cmdSysInfo_Click(); });
 
@@ -106,7 +112,43 @@ void frmAbout::Form_Load()
     Label3->setText(QStringLiteral("QQ:") + UserSettings::text(UserSettings::kWebSection, kQqKey, QStringLiteral("10000")));
     Label2->setText(QStringLiteral("电话：") +
                     UserSettings::text(UserSettings::kWebSection, kPhoneKey, QStringLiteral("000-00000000")));
-    Label5->setText(QStringLiteral("Email：") + UserSettings::FeedbackMail() + QLatin1Char(' ') + UserSettings::WebmasterMail());
+    Label5->setText(QStringLiteral("Email：") + UserSettings::FeedbackMail() + QLatin1Char('\n') + UserSettings::WebmasterMail());
+    fitToText();
+}
+
+void frmAbout::fitToText()
+{
+    // The texts come from the settings: a longer address makes its label taller or wider,
+    // and the window grows with it, from its designed size, so that no line is cut off.
+    const QSize designed(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
+    const int margin = designed.width() - m_designed.value(Label1).right() - 1;
+    QList<QWidget *> column;
+    for (auto it = m_designed.cbegin(); it != m_designed.cend(); ++it)
+        column << it.key();
+    std::sort(column.begin(), column.end(), [this](QWidget *a, QWidget *b) {
+        return m_designed.value(a).top() < m_designed.value(b).top();
+    });
+    // Going down the window, everything below a label that grew moves down with it.
+    int width = designed.width();
+    int below = 0;
+    for (QWidget *w : column) {
+        const QRect at = m_designed.value(w);
+        QRect now = at.translated(0, below);
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            const QSize needs = l->sizeHint();
+            now.setSize(at.size().expandedTo(needs));
+            below += now.height() - at.height();
+            width = qMax(width, now.left() + now.width() + margin);
+        }
+        w->setGeometry(now);
+    }
+    // The wider window keeps the centred lines centred and the buttons at its right.
+    for (QLabel *l : {lblTitle, lblVersion})
+        l->move((width - l->width()) / 2, l->y());
+    for (QWidget *w : {static_cast<QWidget *>(cmdOK), static_cast<QWidget *>(cmdSysInfo)})
+        w->move(w->x() + width - designed.width(), w->y());
+    m_separator->resize(m_separator->width() + width - designed.width(), m_separator->height());
+    setFixedSize(width, designed.height() + below);
 }
 
 void frmAbout::cmdOK_Click()

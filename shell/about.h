@@ -7,6 +7,8 @@
 //   frmAbout::showModal(parent);   // the menu "关于"
 
 #include <QDialog>
+#include <QHash>
+#include <QRect>
 
 class QLabel;
 class QFrame;
@@ -50,4 +52,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    // Sizes the labels to their texts and the window to its labels, never below the design.
+    void fitToText();
+
+    QHash<QWidget *, QRect> m_designed;
+    QFrame *m_separator = nullptr;
 };

@@ -126,14 +126,6 @@ Piece protocol(const Machine &m, const char *label, const char *package, std::in
             m.mpv && containsAny(m.protocols, names)};
 }
 
-// The mixer is not a piece of any player: it drives only the volume sliders, and every
-// player sounds without it. It has a line of its own (mixerLine).
-QList<Piece> withAudio(const Machine &m, QList<Piece> pieces)
-{
-    pieces << Piece{QStringLiteral("音频输出设备"), QString(), m.audioOutput};
-    return pieces;
-}
-
 } // namespace
 
 bool Component::installed() const
@@ -181,19 +173,21 @@ QList<Component> components(const Machine &m)
     const Piece mpv{QStringLiteral("libmpv 播放库"), QStringLiteral("libmpv2"), m.mpv};
     const Piece ruffle{QStringLiteral("Ruffle"), QStringLiteral("npm 包 @ruffle-rs/ruffle"), !m.ruffle.isEmpty()};
     const Piece web{QStringLiteral("Qt WebEngine"), QStringLiteral("libqt6webenginewidgets6"), m.webEngine};
+    // A player needs only what it plays with: without a sound device or a mixer libmpv
+    // and the browser still play, so those two have lines of their own.
     return {
         {QStringLiteral("QuickTime"), QStringLiteral("QuickTime 已经安装"),
-         withAudio(m, {mpv, demuxer(m, "QuickTime", {"mov"}), decoder(m, "H.264/AAC", {"h264"})})},
+         {mpv, demuxer(m, "QuickTime", {"mov"}), decoder(m, "H.264/AAC", {"h264"})}},
         {QStringLiteral("DirectX"), QStringLiteral("DirectX 已经安装"),
-         withAudio(m, {mpv, protocol(m, "DVD", "libdvdnav4", {"dvd"}), decoder(m, "MPEG-2", {"mpeg2video"})})},
+         {mpv, protocol(m, "DVD", "libdvdnav4", {"dvd"}), decoder(m, "MPEG-2", {"mpeg2video"})}},
         {QStringLiteral("RealPlayer"), QStringLiteral("RealPlayer 已经安装"),
-         withAudio(m, {mpv, demuxer(m, "RealMedia", {"rm"}), decoder(m, "RealAudio/RealVideo", {"cook", "rv40"}),
-                       protocol(m, "RTSP", "libavformat59", {"rtsp"})})},
+         {mpv, demuxer(m, "RealMedia", {"rm"}), decoder(m, "RealAudio/RealVideo", {"cook", "rv40"}),
+          protocol(m, "RTSP", "libavformat59", {"rtsp"})}},
         {QStringLiteral("Windows Media Player"), QStringLiteral("Windows Media Player 已经安装"),
-         withAudio(m, {mpv, demuxer(m, "ASF", {"asf"}), decoder(m, "WMA/WMV", {"wmav2"}),
-                       protocol(m, "MMS", "libavformat59", {"mmsh", "mmst", "mms"})})},
-        {QStringLiteral("Shockware Flash 8"), QStringLiteral("Shockware Flash 8 已经安装"), withAudio(m, {ruffle, web})},
-        {QStringLiteral("Shockware Flash 9"), QStringLiteral("Shockware Flash 9 已经安装"), withAudio(m, {ruffle, web})},
+         {mpv, demuxer(m, "ASF", {"asf"}), decoder(m, "WMA/WMV", {"wmav2"}),
+          protocol(m, "MMS", "libavformat59", {"mmsh", "mmst", "mms"})}},
+        {QStringLiteral("Shockware Flash 8"), QStringLiteral("Shockware Flash 8 已经安装"), {ruffle, web}},
+        {QStringLiteral("Shockware Flash 9"), QStringLiteral("Shockware Flash 9 已经安装"), {ruffle, web}},
     };
 }
 
@@ -209,6 +203,15 @@ QString line(const Component &c)
     if (!packages.isEmpty())
         text += QStringLiteral("，请安装：") + packages.join(QLatin1Char(' '));
     return text;
+}
+
+QString audioOutputLine(const Machine &m)
+{
+    // Only the own player writes to the device itself; libmpv and the browser play on
+    // without one, silently.
+    return m.audioOutput
+        ? QStringLiteral("音频输出设备可以使用：自带的音频播放器（APE、Ogg）可以放音")
+        : QStringLiteral("音频输出设备不可用：没有能打开的声音输出，自带的音频播放器（APE、Ogg）不能播放；其他播放器照常播放，只是没有声音");
 }
 
 QString mixerLine(const Machine &m)

@@ -6,6 +6,7 @@
 //   const ComponentCheck::Machine m = ComponentCheck::probe();   // opens libmpv, SDL, ALSA
 //   for (const auto &c : ComponentCheck::components(m))
 //       box->setSelText(ComponentCheck::line(c) + "\r\n");
+//   box->setSelText(ComponentCheck::audioOutputLine(m) + "\r\n");
 //   box->setSelText(ComponentCheck::mixerLine(m) + "\r\n");
 //
 // The probe reads libmpv's demuxer, decoder and protocol lists, looks for Ruffle, opens the
@@ -23,7 +24,7 @@ struct Machine {
     QStringList demuxers, decoders, protocols;
     QString ruffle;                 // the folder holding ruffle.js, or ""
     bool webEngine = false;         // the browser library the Flash window needs
-    bool audioOutput = false;
+    bool audioOutput = false;       // the own audio player's device opens
     bool mixer = false;
 };
 
@@ -47,7 +48,9 @@ Machine probe();
 QList<Component> components(const Machine &machine);
 // The found line, or "<name> 没有安装（缺少：a、b），请安装：pkg1 pkg2".
 QString line(const Component &component);
-// The line after the six: whether the volume sliders have a mixer to move.
+// The line after the six: whether the own audio player has a device to play on.
+QString audioOutputLine(const Machine &machine);
+// The last line: whether the volume sliders have a mixer to move.
 QString mixerLine(const Machine &machine);
 
 // Where Ruffle is, as the Flash window finds it; "" when absent.

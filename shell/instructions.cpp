@@ -135,6 +135,7 @@ void userage::Form_Load()
     RichTextBox1->setText(QString());
     for (const ComponentCheck::Component &c : ComponentCheck::components(machine))
         RichTextBox1->setSelText(ComponentCheck::line(c) + QStringLiteral("\r\n"));
+    RichTextBox1->setSelText(ComponentCheck::audioOutputLine(machine) + QStringLiteral("\r\n"));
     RichTextBox1->setSelText(ComponentCheck::mixerLine(machine) + QStringLiteral("\r\n"));
     Picture2->hide();
 }

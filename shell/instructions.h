@@ -3,7 +3,8 @@
 // userage: "Orvenda 使用说明", the component check. At every load it lists the registered
 // controls of the hive (mdlEnumControls) into a hidden list and writes one line per outside
 // player: here, whether our layer for it can work on this machine, and what to install when
-// not (shell/component_check.h), then one line on the mixer behind the volume sliders.
+// not (shell/component_check.h), then one line on the own audio player's sound device and
+// one on the mixer behind the volume sliders.
 //
 //   userage::showWindow();   // the menu "使用说明": the open window, or a new one
 //

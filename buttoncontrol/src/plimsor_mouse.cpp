@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QList>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
@@ -102,11 +104,11 @@ bool Plimsor::insideTwips(float x, float y) const
     return x >= 0 && x <= widthTwips() && y >= 0 && y <= heightTwips();
 }
 
-void Plimsor::followPointer(const QMouseEvent *event)
+void Plimsor::followPointer(QPointF global)
 {
     // The window's own pointer events tell where the pointer went when it leaves the
     // control for another widget of the window; the leave notice itself has no position.
-    m_lastPointer = event->globalPosition();
+    m_lastPointer = global;
     QObject *window = this->window()->windowHandle();
     if (window == m_pointerWindow)
         return;
@@ -127,6 +129,23 @@ void Plimsor::stopWatching()
 
 bool Plimsor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_lookStale && watched->isWindowType()) {
+        // Where the pointer goes while the control cannot react, over any of the program's
+        // windows; leaving one of them, it may be anywhere.
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            m_lastPointer = static_cast<QMouseEvent *>(event)->globalPosition();
+            m_pointerSeen = true;
+            break;
+        case QEvent::Leave:
+            m_pointerSeen = false;
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == m_pointerWindow) {
         switch (event->type()) {
         case QEvent::MouseMove:
@@ -143,12 +162,12 @@ bool Plimsor::eventFilter(QObject *watched, QEvent *event)
 
 void Plimsor::pointerLeft()
 {
-    // Disabled, hidden or blocked, the control watches nothing and keeps its look, as it
-    // gets no mouse notifications then.
+    // Disabled, hidden or blocked, the control watches nothing and keeps its look until it
+    // can react again, as it gets no mouse notifications then.
     if (!m_Captured)
         return;
     if (blockedByModalWindow(this)) {
-        stopWatching();
+        stopWatchingUntilItCanReact();
         return;
     }
     // When the pointer lies outside, the control gets the move a capture would have
@@ -172,6 +191,77 @@ void Plimsor::pointerLeft()
     }
     // Still over it, under another window: no move comes, the pointer is gone all the same.
     stopWatching();
+    m_MouseInside = false;
+    if (m_Style == 命令按钮 || !m_Value)
+        SetButtonState(Flat);
+}
+
+bool Plimsor::canReact() const
+{
+    return isEnabled() && isVisible() && !blockedByModalWindow(this);
+}
+
+void Plimsor::stopWatchingUntilItCanReact()
+{
+    // The pointer was over it: its look then may outlast the pointer.
+    if (m_Captured && !m_lookStale) {
+        m_lookStale = true;
+        m_pointerSeen = false;
+        qApp->installEventFilter(this);
+    }
+    stopWatching();
+}
+
+bool Plimsor::pointerOver() const
+{
+    // Where the program last saw the pointer, in one of its windows that it has not left
+    // since; else whether it came over the control and has not left it (the window system
+    // tells both, but not every platform knows its pointer). The window the pointer was in
+    // may still be closing: only the control's own window is asked.
+    if (m_pointerSeen) {
+        const QWidget *top = window();
+        return top->childAt(top->mapFromGlobal(m_lastPointer.toPoint())) == this;
+    }
+    return underMouse();
+}
+
+void Plimsor::pointerArrived()
+{
+    // A move brought with the arrival has been handled already.
+    if (!m_arrivalPending)
+        return;
+    m_arrivalPending = false;
+    if (!canReact() || !underMouse())
+        return;
+    // The pointer came without moving (a window over it went away, the control was shown
+    // under it): the control gets the move it would have had, so it shows that it is there.
+    // Where it came, or where the window saw it since.
+    const QPointF global = m_lastPointer;
+    const QPointF at = mapFromGlobal(global);
+    MouseArgs a{buttonBits(QGuiApplication::mouseButtons()), shiftBits(QGuiApplication::keyboardModifiers()),
+                static_cast<float>(at.x() * kTwipsPerPixel), static_cast<float>(at.y() * kTwipsPerPixel)};
+    if (!insideTwips(a.x, a.y))
+        return;
+    followPointer(global);
+    UserControl_MouseMove(a.button, a.shift, a.x, a.y);
+}
+
+void Plimsor::reactAgain()
+{
+    // Enabled, shown or unblocked again. While it could not react it watched nothing and
+    // kept the look the pointer had given it, though the pointer may have gone meanwhile.
+    if (!m_lookStale || !canReact())
+        return;
+    m_lookStale = false;
+    qApp->removeEventFilter(this);
+    // A move over it may have come first.
+    if (m_Captured)
+        return;
+    if (pointerOver()) {
+        // Still there: its leaving turns the look flat, as after any move over it.
+        m_Captured = true;
+        return;
+    }
     m_MouseInside = false;
     if (m_Style == 命令按钮 || !m_Value)
         SetButtonState(Flat);
@@ -246,8 +336,9 @@ void Plimsor::UserControl_Click()
 
 void Plimsor::mousePressEvent(QMouseEvent *event)
 {
+    m_arrivalPending = false;
     MouseArgs a = mouseArgs(event, event->button());
-    followPointer(event);
+    followPointer(event->globalPosition());
     if (event->button() == Qt::LeftButton)
         m_leftPressed = true;
     // Moves and the press may come in one batch: where the press lies decides.
@@ -257,20 +348,22 @@ void Plimsor::mousePressEvent(QMouseEvent *event)
 
 void Plimsor::mouseMoveEvent(QMouseEvent *event)
 {
+    m_arrivalPending = false;
     // A move carries every button held.
     MouseArgs a = mouseArgs(event, event->buttons());
-    followPointer(event);
+    followPointer(event->globalPosition());
     UserControl_MouseMove(a.button, a.shift, a.x, a.y);
 }
 
 void Plimsor::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_arrivalPending = false;
     MouseArgs a = mouseArgs(event, event->button());
     // A click is a left press and release over the control.
     const bool clicked = event->button() == Qt::LeftButton && m_leftPressed && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         m_leftPressed = false;
-    followPointer(event);
+    followPointer(event->globalPosition());
     // The release's own position decides whether a toggle button flips.
     m_MouseInside = insideTwips(a.x, a.y);
     QPointer<Plimsor> self(this);
@@ -282,7 +375,15 @@ void Plimsor::mouseReleaseEvent(QMouseEvent *event)
 bool Plimsor::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Enter:
+        // Mostly a move over the control follows at once; when none comes (the pointer was
+        // uncovered where it rests), the arrival is handled as that move.
+        m_arrivalPending = true;
+        m_lastPointer = static_cast<QEnterEvent *>(event)->globalPosition();
+        QMetaObject::invokeMethod(this, [this] { pointerArrived(); }, Qt::QueuedConnection);
+        break;
     case QEvent::Leave: {
+        m_arrivalPending = false;
         // The host may delete the control in the MouseMove this raises.
         QPointer<Plimsor> self(this);
         pointerLeft();
@@ -293,14 +394,19 @@ bool Plimsor::event(QEvent *event)
     case QEvent::EnabledChange:
         // A disabled control gets no mouse notifications: it watches nothing.
         if (!isEnabled()) {
-            stopWatching();
+            stopWatchingUntilItCanReact();
             m_leftPressed = false;
+        } else {
+            reactAgainLater();
         }
         break;
     case QEvent::WindowBlocked:
         // A modal window opened from one of the host's handlers has the pointer now.
-        stopWatching();
+        stopWatchingUntilItCanReact();
         m_leftPressed = false;
+        break;
+    case QEvent::WindowUnblocked:
+        reactAgainLater();
         break;
     default:
         break;
@@ -308,9 +414,22 @@ bool Plimsor::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void Plimsor::reactAgainLater()
+{
+    // Once the host's handler that enabled, showed or unblocked it has run, and the modal
+    // window is gone for good.
+    QMetaObject::invokeMethod(this, [this] { reactAgain(); }, Qt::QueuedConnection);
+}
+
+void Plimsor::showEvent(QShowEvent *event)
+{
+    reactAgainLater();
+    QWidget::showEvent(event);
+}
+
 void Plimsor::hideEvent(QHideEvent *event)
 {
-    stopWatching();
+    stopWatchingUntilItCanReact();
     m_leftPressed = false;
     QWidget::hideEvent(event);
 }

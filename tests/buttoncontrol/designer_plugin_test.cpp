@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPluginLoader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUiLoader>
 #include <QtDesigner/QDesignerFormEditorInterface>
@@ -291,4 +292,55 @@ TEST_F(PlimsorTest, UiRoundTripKeepsEveryProperty)
     expectSameProperties(a, b, {"Picture", "MouseIcon"});
     EXPECT_EQ(b->size(), a->size());
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+namespace {
+
+// The folder the README tells a program to give QUiLoader::addPluginPath ("" when it names
+// none), as written there, with PREFIX for the install prefix.
+QString readmePluginFolder()
+{
+    QFile readme(QStringLiteral(CORVATILE_README));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(QStringLiteral("\n- Qt Designer:"));
+    if (start < 0)
+        return {};
+    const qsizetype end = text.indexOf(QStringLiteral("\n\n"), start);
+    const QString paragraph = text.mid(start, end < 0 ? -1 : end - start);
+    const qsizetype call = paragraph.indexOf(QStringLiteral("addPluginPath"));
+    if (call < 0)
+        return {};
+    static const QRegularExpression quoted(QStringLiteral("`([^`]*PREFIX[^`]*)`"));
+    const QRegularExpressionMatch m = quoted.match(paragraph, call);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool loaderOffersPlimsor(const QString &folder)
+{
+    QUiLoader loader;
+    loader.clearPluginPaths();
+    loader.addPluginPath(folder);
+    return loader.availableWidgets().contains(QStringLiteral("Plimsor"));
+}
+
+} // namespace
+
+TEST_F(PlimsorTest, ReadmeGivesTheFolderThatAddPluginPathTakes)
+{
+    // The plugin installed under a prefix as cmake --install lays it out.
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const QString installed = prefix.path() + QStringLiteral("/lib/qt6/plugins/designer");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QFile::link(kPluginDir + QStringLiteral("/libcorvatile_designer.so"),
+                            installed + QStringLiteral("/libcorvatile_designer.so")));
+
+    const QString folder = readmePluginFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(loaderOffersPlimsor(QString(folder).replace(QStringLiteral("PREFIX"), prefix.path()))) << folder.toStdString();
+    // Its parent, where QT_PLUGIN_PATH points, is not enough for the loader.
+    EXPECT_FALSE(loaderOffersPlimsor(prefix.path() + QStringLiteral("/lib/qt6/plugins")));
+    EXPECT_TRUE(loaderOffersPlimsor(installed));
 }

@@ -17,6 +17,7 @@ while IFS= read -r s; do
         "vtable for Corvatile::"*|"typeinfo for Corvatile::"*|"typeinfo name for Corvatile::"*) ;;
         Corvatile::*) ;;
         Plimsor::insideTwips*|Plimsor::followPointer*|Plimsor::stopWatching*|Plimsor::pointerLeft*|\
+        Plimsor::pointerArrived*|Plimsor::canReact*|Plimsor::reactAgain*|Plimsor::stopWatchingUntil*|Plimsor::pointerOver*|\
         Plimsor::applyMousePointer*|Plimsor::drawCaption*|Plimsor::PropertyChanged*|Plimsor::qt_static_metacall*)
             echo "private member exported: $s"; status=1 ;;
         Plimsor::*) ;;

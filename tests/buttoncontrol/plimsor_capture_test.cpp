@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 using namespace Corvatile;
 
 namespace {
@@ -49,28 +51,41 @@ public:
     bool ready = false;
 };
 
-// Opens a modal dialog whose OK button a synthetic click presses once the dialog shows;
-// a watchdog rejects it when the click never reaches the button. True when the click did.
-bool modalDialogClosedByClick(QWidget *owner)
+// Opens a modal dialog with one OK button (at button), placed by place. Every 50 ms press
+// is called until it says it has clicked the button; a watchdog rejects the dialog when the
+// click never reaches the button. True when the click did.
+bool modalDialogClosedBy(QWidget *owner, QRect button, const std::function<void(QDialog &)> &place,
+                         const std::function<bool(QDialog &, QPushButton *)> &press)
 {
     QDialog dialog(owner);
-    dialog.resize(160, 80);
+    place(dialog);
     auto *ok = new QPushButton(QStringLiteral("确定"), &dialog);
-    ok->setGeometry(40, 20, 80, 30);
+    ok->setGeometry(button);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     bool clicked = false;
     QTimer poke;
     poke.setInterval(50);
     QObject::connect(&poke, &QTimer::timeout, &dialog, [&] {
-        if (clicked || !dialog.isVisible() || !dialog.windowHandle() || !dialog.windowHandle()->isExposed())
-            return;
-        clicked = true;
-        QTest::mouseMove(ok, centre(ok));
-        QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, centre(ok));
+        if (!clicked && dialog.isVisible())
+            clicked = press(dialog, ok);
     });
     poke.start();
-    QTimer::singleShot(10000, &dialog, &QDialog::reject);
+    QTimer::singleShot(30000, &dialog, &QDialog::reject);
     return dialog.exec() == QDialog::Accepted;
+}
+
+// The dialog's OK button pressed by a synthetic click once the dialog shows.
+bool modalDialogClosedByClick(QWidget *owner)
+{
+    return modalDialogClosedBy(
+        owner, QRect(40, 20, 80, 30), [](QDialog &d) { d.resize(160, 80); },
+        [](QDialog &d, QPushButton *ok) {
+            if (!d.windowHandle() || !d.windowHandle()->isExposed())
+                return false;
+            QTest::mouseMove(ok, centre(ok));
+            QTest::mouseClick(ok, Qt::LeftButton, Qt::NoModifier, centre(ok));
+            return true;
+        });
 }
 
 // On an X display a window manager activates the windows, as on a desktop.
@@ -98,6 +113,11 @@ private:
 
 TEST_F(PlimsorCapture, ModalDialogFromHostHandlerTakesClicks)
 {
+    // The synthetic pointer alone: on an X display the real one rests off every window of the
+    // test, so that no crossing of it tells the control otherwise.
+    if (DesktopPointer::available()) {
+        ASSERT_TRUE(DesktopPointer::moveTo(QPoint(1020, 760)));
+    }
     // Where the host opens its dialog: in Click (raised after the release) or in the
     // first MouseUp event (while the control handles the release).
     for (const char *where : {"Click", "MouseUp"}) {
@@ -175,7 +195,12 @@ TEST_F(PlimsorCapture, ToggleClickAfterAnotherButtonsCapture)
     QTest::mouseMove(toggle, centre(toggle));
     QTest::mouseRelease(toggle, Qt::LeftButton, Qt::NoModifier, centre(toggle));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-    EXPECT_TRUE(log.take().isEmpty());
+    // At most, once the first lets the pointer go, the toggle button sees it arrive where it
+    // rests (a window system reports that crossing, not every platform does).
+    const QString arrived = QStringLiteral("MouseMove(0,0,%1,%2)").arg(centre(toggle).x() * 15).arg(centre(toggle).y() * 15);
+    QCoreApplication::processEvents();
+    const QStringList seen = log.take();
+    EXPECT_TRUE(seen.isEmpty() || seen == (QStringList{arrived, arrived})) << seen.join(QLatin1Char(' ')).toStdString();
 
     // The first one has noticed the pointer leaving; the toggle button gets the next move.
     QTest::mouseMove(toggle, centre(toggle) + QPoint(1, 0));
@@ -492,4 +517,150 @@ TEST_F(PlimsorCapture, HostSeesThePointerLeaveForAnotherWindow)
         const QStringList events = log.take();
         EXPECT_EQ(events.mid(events.size() - 2), (QStringList{out, out})) << events.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+namespace {
+
+// A modal dialog at a place of the screen, whose OK button xdotool clicks once it shows.
+// Where that button was on the screen goes to okAt; true when the click closed it.
+bool modalDialogClickedAway(QWidget *owner, QPoint place, QPoint *okAt)
+{
+    return modalDialogClosedBy(
+        owner, QRect(40, 30, 120, 40), [place](QDialog &d) { d.setGeometry(QRect(place, QSize(200, 100))); },
+        [okAt](QDialog &d, QPushButton *ok) {
+            if (!waitPlaced(&d))
+                return false;
+            *okAt = centreOnScreen(ok);
+            DesktopPointer::clickAt(*okAt);
+            return true;
+        });
+}
+
+} // namespace
+
+TEST_F(PlimsorCapture, FlatOnceItCanReactAgainWithThePointerGone)
+{
+    if (!DesktopPointer::available())
+        GTEST_SKIP() << "needs an X display and xdotool; runs under Xvfb as corvatile_capture_xvfb";
+    // What the host does while the pointer rests on the control, and what gives it back.
+    enum class Host { DisableInClick, DisableWhileHovered, HideInClick, ModalDialogFromClick, EnableUnderThePointer };
+    struct Row {
+        const char *name;
+        Host host;
+    };
+    const Row rows[] = {
+        {"disabled in its Click, enabled again", Host::DisableInClick},
+        {"disabled while hovered, enabled again", Host::DisableWhileHovered},
+        {"hidden in its Click, shown again", Host::HideInClick},
+        {"a modal dialog opened from its Click, closed elsewhere", Host::ModalDialogFromClick},
+        {"disabled while hovered, enabled with the pointer on it, then left", Host::EnableUnderThePointer},
+    };
+    const QPoint away(700, 600);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        HostWindow host;
+        ASSERT_TRUE(host.ready);
+        Plimsor *b = host.control;
+        const QRect controlOnScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        const QPoint overControl = controlOnScreen.center();
+        ASSERT_TRUE(DesktopPointer::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                             QString::number(host.window.winId())}));
+        ASSERT_TRUE(DesktopPointer::moveTo(overControl));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == UP && b->mouseInside(); }, 15000));
+
+        QPoint okAt;
+        QList<bool> dialogClosed;
+        switch (row.host) {
+        case Host::DisableInClick:
+            QObject::connect(b, &Plimsor::click, b, [b] { b->setEnabled(false); });
+            break;
+        case Host::HideInClick:
+            QObject::connect(b, &Plimsor::click, b, [b] { b->hide(); });
+            break;
+        case Host::ModalDialogFromClick:
+            QObject::connect(b, &Plimsor::click, b, [&] {
+                dialogClosed << modalDialogClickedAway(&host.window, QPoint(560, 400), &okAt);
+            });
+            break;
+        case Host::DisableWhileHovered:
+        case Host::EnableUnderThePointer:
+            QTimer::singleShot(0, b, [b] { b->setEnabled(false); });
+            break;
+        }
+        if (row.host == Host::DisableWhileHovered || row.host == Host::EnableUnderThePointer) {
+            ASSERT_TRUE(TestEnv::waitFor([&] { return !b->isEnabled(); }, 15000));
+        } else {
+            ASSERT_TRUE(DesktopPointer::clickAt(overControl));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return host.controlClicks == 1; }, 15000));
+        }
+        EXPECT_EQ(b->buttonState(), UP);
+
+        switch (row.host) {
+        case Host::ModalDialogFromClick:
+            // The click that closed the dialog left the pointer there, off the control.
+            ASSERT_EQ(dialogClosed, QList<bool>{true});
+            ASSERT_FALSE(controlOnScreen.contains(okAt)) << okAt.x() << "," << okAt.y();
+            break;
+        case Host::EnableUnderThePointer:
+            b->setEnabled(true);
+            ASSERT_TRUE(TestEnv::waitFor([&] { return b->captured(); }, 15000));
+            ASSERT_TRUE(DesktopPointer::moveTo(away));
+            break;
+        default:
+            // The pointer goes while the control cannot react, and then it can again.
+            ASSERT_TRUE(DesktopPointer::moveTo(away));
+            ASSERT_TRUE(TestEnv::waitFor([&] { return !b->underMouse(); }, 15000));
+            if (row.host == Host::HideInClick)
+                b->show();
+            else
+                b->setEnabled(true);
+            break;
+        }
+        EXPECT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == Flat; }, 15000));
+        EXPECT_FALSE(b->mouseInside());
+
+        // And it follows the pointer as before.
+        ASSERT_TRUE(DesktopPointer::moveTo(overControl + QPoint(1, 1)));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == UP && b->mouseInside(); }, 15000));
+        ASSERT_TRUE(DesktopPointer::moveTo(away + QPoint(1, 1)));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == Flat; }, 15000));
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    }
+}
+
+TEST_F(PlimsorCapture, PointerUncoveredWhereItRestsShowsTheHoverLook)
+{
+    if (!DesktopPointer::available())
+        GTEST_SKIP() << "needs an X display and xdotool; runs under Xvfb as corvatile_capture_xvfb";
+    HostWindow host;
+    ASSERT_TRUE(host.ready);
+    Plimsor *b = host.control;
+    const QPoint origin = b->mapToGlobal(QPoint(0, 0));
+    const QRect controlOnScreen(origin, b->size());
+    const QPoint overControl = controlOnScreen.center();
+
+    // Another program's window over the control, below the host until it is raised.
+    DesktopPointer::ClickTarget other(controlOnScreen.adjusted(-40, -40, 40, 40));
+    ASSERT_TRUE(other.waitReady());
+    ASSERT_TRUE(other.button().contains(overControl));
+    ASSERT_TRUE(DesktopPointer::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                         QString::number(host.window.winId())}));
+    ASSERT_TRUE(DesktopPointer::moveTo(overControl));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == UP && b->mouseInside(); }, 15000));
+    ASSERT_TRUE(DesktopPointer::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                         QString::number(other.window())}));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == Flat; }, 15000));
+
+    // The covering window moves away; the pointer stays where it is, now over the control.
+    EventLog log(b);
+    ASSERT_TRUE(DesktopPointer::xdotool({QStringLiteral("windowmove"), QString::number(other.window()),
+                                         QStringLiteral("600"), QStringLiteral("450")}));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == UP && b->mouseInside() && b->captured(); }, 15000));
+    // The host sees the move it would have seen had the pointer come by itself.
+    const QString at = QStringLiteral("MouseMove(0,0,%1,%2)").arg((overControl.x() - origin.x()) * 15).arg((overControl.y() - origin.y()) * 15);
+    EXPECT_EQ(log.take(), (QStringList{at, at}));
+    // Its leaving is noticed as after any move over it.
+    ASSERT_TRUE(DesktopPointer::moveTo(QPoint(700, 300)));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return b->buttonState() == Flat; }, 15000));
+    EXPECT_FALSE(b->captured());
 }

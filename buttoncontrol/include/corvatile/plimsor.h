@@ -171,6 +171,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -183,9 +184,15 @@ private:
 
     CORVATILE_NO_EXPORT void PropertyChanged(const QString &name);
     CORVATILE_NO_EXPORT bool insideTwips(float x, float y) const;
-    CORVATILE_NO_EXPORT void followPointer(const QMouseEvent *event);
+    CORVATILE_NO_EXPORT void followPointer(QPointF global);
     CORVATILE_NO_EXPORT void stopWatching();
     CORVATILE_NO_EXPORT void pointerLeft();
+    CORVATILE_NO_EXPORT void stopWatchingUntilItCanReact();
+    CORVATILE_NO_EXPORT bool pointerOver() const;
+    CORVATILE_NO_EXPORT void pointerArrived();
+    CORVATILE_NO_EXPORT bool canReact() const;
+    CORVATILE_NO_EXPORT void reactAgain();
+    CORVATILE_NO_EXPORT void reactAgainLater();
     CORVATILE_NO_EXPORT void applyMousePointer();
     CORVATILE_NO_EXPORT void drawCaption(const QString &caption, double xTwips, double yTwips, const QColor &color);
 
@@ -220,4 +227,10 @@ private:
     QPointF m_lastPointer;
     bool m_formLoading = false;
     bool m_valueWaitsForStyle = false;
+    // An Enter not yet followed by a move.
+    bool m_arrivalPending = false;
+    // It stopped watching the pointer over it while it could not react; meanwhile
+    // m_lastPointer is where the program saw the pointer last, when m_pointerSeen.
+    bool m_lookStale = false;
+    bool m_pointerSeen = false;
 };

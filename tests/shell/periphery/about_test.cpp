@@ -94,27 +94,63 @@ TEST(About, LinksOpenThePagesAndTheMail)
 
 TEST(About, EveryLineIsShownWholeInsideTheWindow)
 {
-    frmAbout f;
-    f.Form_Load();
-    f.show();
-    const QRect window = f.rect();
-    for (QLabel *l : f.findChildren<QLabel *>()) {
-        if (l->text().isEmpty())
-            continue;
-        const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
-        const QRect needed = l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 10000), flags, l->text());
-        EXPECT_LE(needed.width(), l->contentsRect().width()) << l->text().toStdString();
-        EXPECT_LE(needed.height(), l->contentsRect().height()) << l->text().toStdString();
-        EXPECT_TRUE(window.contains(l->geometry())) << l->text().toStdString();
-        for (QLabel *other : f.findChildren<QLabel *>())
-            if (other != l && !other->text().isEmpty()) {
-                EXPECT_FALSE(l->geometry().intersects(other->geometry()))
-                    << l->text().toStdString() << " / " << other->text().toStdString();
-            }
+    // The maker's addresses come from the settings, as long as they may be.
+    using namespace UserSettings;
+    const QString longMail = QStringLiteral("suggestions.for.the.orvenda.player@customer-feedback.brenmoor-software.example.com");
+    const QString longerMail = QStringLiteral("the.webmaster.of.all.our.pages@mail.brenmoor-network-and-software.example.org");
+    const QString longPage = QStringLiteral("https://www.brenmoor-software.example.com/downloads/orvenda/latest/index.html");
+    const struct {
+        const char *name;
+        QString feedback, webmaster, product, home;
+    } rows[] = {
+        {"as shipped", kFeedbackMailDefault, kWebmasterMailDefault, kProductPageDefault, kHomePageDefault},
+        {"long mail addresses", longMail, longerMail, kProductPageDefault, kHomePageDefault},
+        {"a long second address", kFeedbackMailDefault, longerMail, kProductPageDefault, kHomePageDefault},
+        {"long web pages", kFeedbackMailDefault, kWebmasterMailDefault, longPage, longPage},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        setText(kWebSection, kFeedbackMailKey, row.feedback);
+        setText(kWebSection, kWebmasterMailKey, row.webmaster);
+        setText(kWebSection, kProductPageKey, row.product);
+        setText(kWebSection, kHomePageKey, row.home);
+        frmAbout f;
+        f.Form_Load();
+        f.show();
+        // Each address is shown on a line of its own.
+        EXPECT_EQ(f.Label5->text().split(QLatin1Char('\n')),
+                  (QStringList{QStringLiteral("Email：") + row.feedback, row.webmaster}));
+        EXPECT_TRUE(f.Label9->text().endsWith(row.home));
+        // The window never shrinks below its designed size.
+        EXPECT_GE(f.width(), 6030 / 15);
+        EXPECT_GE(f.height(), 4050 / 15);
+        const QRect window = f.rect();
+        const QList<QLabel *> labels = f.findChildren<QLabel *>();
+        for (QLabel *l : labels) {
+            if (l->text().isEmpty())
+                continue;
+            const std::string text = l->text().toStdString();
+            const int flags = int(l->alignment()) | (l->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect needed = l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 10000), flags, l->text());
+            EXPECT_LE(needed.width(), l->contentsRect().width()) << text;
+            EXPECT_LE(needed.height(), l->contentsRect().height()) << text;
+            EXPECT_GE(l->width(), l->sizeHint().width()) << text;
+            EXPECT_GE(l->height(), l->sizeHint().height()) << text;
+            EXPECT_TRUE(window.contains(l->geometry())) << text;
+            for (QLabel *other : labels)
+                if (other != l && !other->text().isEmpty()) {
+                    EXPECT_FALSE(l->geometry().intersects(other->geometry())) << text << " / " << other->text().toStdString();
+                }
+        }
+        for (QPushButton *b : f.findChildren<QPushButton *>()) {
+            EXPECT_TRUE(window.contains(b->geometry())) << b->text().toStdString();
+            for (QLabel *l : labels)
+                if (!l->text().isEmpty()) {
+                    EXPECT_FALSE(b->geometry().intersects(l->geometry())) << b->text().toStdString() << " / " << l->text().toStdString();
+                }
+        }
+        Forms::Reset();
     }
-    for (QPushButton *b : f.findChildren<QPushButton *>())
-        EXPECT_TRUE(window.contains(b->geometry())) << b->text().toStdString();
-    Forms::Reset();
 }
 
 TEST(About, SystemInformationNamesTheLibrariesAndTheAudioDevice)

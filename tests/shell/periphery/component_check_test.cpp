@@ -80,7 +80,6 @@ TEST(ComponentCheck, EachMissingPieceIsNamedWithWhatToInstall)
         {"no mms", [](Machine &m) { m.protocols.removeAll(QStringLiteral("mmsh")); }, 3, "MMS 协议", "libavformat59", 1},
         {"no Ruffle", [](Machine &m) { m.ruffle.clear(); }, 5, "Ruffle", "@ruffle-rs/ruffle", 2},
         {"no browser library", [](Machine &m) { m.webEngine = false; }, 4, "Qt WebEngine", "libqt6webenginewidgets6", 2},
-        {"no audio device", [](Machine &m) { m.audioOutput = false; }, 2, "音频输出设备", "", 6},
     };
     for (const auto &r : rows) {
         Machine m = everything();
@@ -110,6 +109,25 @@ TEST(ComponentCheck, TheMixerHasALineOfItsOwnAndNoPlayerNeedsIt)
     EXPECT_TRUE(mixerLine(m).contains(QStringLiteral("音量"))) << mixerLine(m).toStdString();
     EXPECT_FALSE(mixerLine(m).contains(QStringLiteral("没有安装"))) << mixerLine(m).toStdString();
     EXPECT_FALSE(mixerLine(everything()).contains(QStringLiteral("不可用"))) << mixerLine(everything()).toStdString();
+}
+
+TEST(ComponentCheck, TheAudioOutputHasALineOfItsOwnForTheOwnPlayer)
+{
+    // libmpv and the browser play without a sound device (silently); only the own audio
+    // player cannot.
+    Machine m = everything();
+    m.audioOutput = false;
+    EXPECT_EQ(lines(m), lines(everything()));
+    EXPECT_TRUE(lines(m).filter(QStringLiteral("音频输出")).isEmpty());
+    const QString without = audioOutputLine(m);
+    const QString with = audioOutputLine(everything());
+    for (const QString &l : {without, with}) {
+        EXPECT_TRUE(l.startsWith(QStringLiteral("音频输出设备"))) << l.toStdString();
+        EXPECT_TRUE(l.contains(QStringLiteral("自带的音频播放器（APE、Ogg）"))) << l.toStdString();
+        EXPECT_FALSE(l.contains(QStringLiteral("没有安装"))) << l.toStdString();
+    }
+    EXPECT_TRUE(without.contains(QStringLiteral("不可用"))) << without.toStdString();
+    EXPECT_FALSE(with.contains(QStringLiteral("不可用"))) << with.toStdString();
 }
 
 TEST(ComponentCheck, RuffleIsFoundWhereTheBuildOrInstallPutsIt)
@@ -142,13 +160,16 @@ TEST(ComponentCheck, WindowNamesWhatThisMachineLacks)
     const QStringList out = w->RichTextBox1->Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qputenv("SDL_AUDIODRIVER", "dummy");
     qunsetenv("QUORBEL_RUFFLE_DIR");
-    ASSERT_EQ(out.size(), 7) << w->RichTextBox1->Text().toStdString();
+    ASSERT_EQ(out.size(), 8) << w->RichTextBox1->Text().toStdString();
     EXPECT_FALSE(w->Picture2->isVisible());
+    // What libmpv and the browser need is here: no player is missing for want of a sound device.
     for (const QString &l : out.mid(0, 6)) {
-        EXPECT_TRUE(l.contains(QStringLiteral("音频输出设备"))) << l.toStdString();
+        EXPECT_FALSE(l.contains(QStringLiteral("音频"))) << l.toStdString();
         EXPECT_FALSE(l.contains(QStringLiteral("混音器"))) << l.toStdString();
     }
-    EXPECT_EQ(out[6], mixerLine(Machine{})) << out[6].toStdString();
+    EXPECT_EQ(out[0], QStringLiteral("QuickTime 已经安装"));
+    EXPECT_EQ(out[6], audioOutputLine(Machine{})) << out[6].toStdString();
+    EXPECT_EQ(out[7], mixerLine(Machine{})) << out[7].toStdString();
     EXPECT_TRUE(out[4].contains(QStringLiteral("Ruffle")));
     EXPECT_TRUE(out[5].startsWith(QStringLiteral("Shockware Flash 9 没有安装"))) << out[5].toStdString();
     // libmpv's own lists were read: what this build of it can play is not reported missing.
@@ -197,7 +218,7 @@ TEST(Instructions, TheCheckBoxIsKeptByContinue)
               QStringLiteral("1"));
     userage *again = userage::showWindow();
     EXPECT_TRUE(again->Check1->isChecked());
-    EXPECT_EQ(again->RichTextBox1->Text().count(QStringLiteral("\n")), 7);
+    EXPECT_EQ(again->RichTextBox1->Text().count(QStringLiteral("\n")), 8);
     userage::probeHook = nullptr;
     again->Command1_Click();
     Forms::Reset();

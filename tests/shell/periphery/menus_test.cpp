@@ -48,8 +48,8 @@ TEST(PeripheryMenus, InstructionsOpenWithoutBlockingAndRunTheCheckOnce)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    // Six components and the mixer.
-    EXPECT_EQ(w->RichTextBox1->Text().count(QLatin1Char('\n')), 7);
+    // Six components, the audio output and the mixer.
+    EXPECT_EQ(w->RichTextBox1->Text().count(QLatin1Char('\n')), 8);
     // Chosen again while open: the same window, no new check.
     form.menu使用说明->trigger();
     EXPECT_EQ(probes, 1);
