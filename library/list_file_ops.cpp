@@ -4,14 +4,13 @@
 #include "library/main_form_library_state.h"
 
 #include "core/module1.h"
+#include "library/file_copy.h"
 #include "network/form_download_save.h"
 #include "platform/controls/list_view.h"
-#include "platform/desktop/safe_rename.h"
 #include "platform/runtime/msg_box.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
@@ -85,57 +84,6 @@ std::vector<int> selectedFiles(const ListViewModel &model)
     return rowsWhere(model, [](const ListRow &row) { return row.selected && !isUrlKey(row.key) && fileIsThere(row.key); });
 }
 
-// Copies without ever replacing: the copy is written under a temporary name beside the
-// target, created here so it can be no file of the user's, and renamed into place.
-bool copyNoReplace(const QString &from, const QString &to, QString &error)
-{
-    QFile src(from);
-    if (!src.open(QIODevice::ReadOnly)) {
-        error = src.errorString();
-        return false;
-    }
-    QFile part;
-    for (int n = 0;; ++n) {
-        part.setFileName(to + (n == 0 ? QString() : QLatin1Char('.') + QString::number(n)) + QStringLiteral(".part"));
-        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (!part.exists() || n >= 1000) {
-            error = part.errorString();
-            return false;
-        }
-    }
-    bool written = true;
-    QByteArray chunk;
-    while (written && !(chunk = src.read(1 << 20)).isEmpty())
-        written = part.write(chunk) == chunk.size();
-    written = written && src.error() == QFileDevice::NoError && part.flush();
-    if (!written)
-        error = part.error() != QFileDevice::NoError ? part.errorString() : src.errorString();
-    part.setPermissions(src.permissions());
-    part.close();
-    if (!written || !SafeRename::renameNoReplace(part.fileName(), to, &error)) {
-        part.remove();
-        return false;
-    }
-    return true;
-}
-
-bool moveNoReplace(const QString &from, const QString &to, QString &error)
-{
-    if (SafeRename::renameNoReplace(from, to, &error))
-        return true;
-    // Another file system: copy, then remove the source only once the copy stands.
-    if (!copyNoReplace(from, to, error))
-        return false;
-    QFile src(from);
-    if (!src.remove()) {
-        error = src.errorString();
-        QFile::remove(to);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void MainForm::menu复制文件到_Click()
@@ -148,7 +96,7 @@ void MainForm::menu复制文件到_Click()
     for (int r : selectedFiles(*model)) {
         const QString key = model->row(r).key;
         QString why;
-        copyNoReplace(key, freeTargetName(folder, key), why);
+        FileCopy::copyNoReplace(key, freeTargetName(folder, key), &why);
     }
 }
 
@@ -171,7 +119,7 @@ void MainForm::menu移动文件到_Click()
     for (int r : selectedFiles(*model)) {
         const QString key = model->row(r).key;
         QString why;
-        if (!moveNoReplace(key, freeTargetName(folder, key), why))
+        if (!FileCopy::moveNoReplace(key, freeTargetName(folder, key), &why))
             lastError = why + QStringLiteral("：") + key;
     }
     ListView1->setUpdatesEnabled(false);

@@ -266,26 +266,6 @@ TEST_F(ListCommandsTest, CopyAddressPutsAnAddressOnTheClipboardAndRefusesAFile)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/Case.mp3"));
 }
 
-namespace {
-
-// Answers the next save-folder picker with the folder, as a user types it and presses 确定;
-// any other modal window is closed, so a command that shows none fails instead of hanging.
-void answerSavePicker(const QString &folder, QStringList *seen)
-{
-    ListCommandsTest::onModal("QDialog", [folder, seen](QWidget *w) {
-        seen->append(w->metaObject()->className());
-        auto *picker = qobject_cast<Form_DownLoadSave *>(w);
-        if (!picker) {
-            w->close();
-            return;
-        }
-        picker->Combo1->setCurrentText(folder);
-        picker->Command1->click();
-    });
-}
-
-} // namespace
-
 TEST_F(ListCommandsTest, CopyAndMoveAskTheSaveFolderPickerAndTakeTheSameFolderAgain)
 {
     const QString to = TestEnv::root() + QStringLiteral("/again/");
