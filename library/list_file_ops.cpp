@@ -10,10 +10,14 @@
 #include "platform/runtime/msg_box.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace ListCommands {
 
@@ -23,6 +27,12 @@ OpenUrlHook &openUrlHook()
 {
     static OpenUrlHook hook;
     return hook;
+}
+
+bool nameIsTaken(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -45,7 +55,9 @@ QString freeTargetName(const QString &folder, const QString &key)
     QString candidate = folder + name;
     const QString title = Module1::GetFileTitle(key);
     const QString ext = Module1::GetFileExtension(key);
-    for (int n = 1; !nameIsFree(candidate); ++n)
+    // Only a name that is there is passed over: a name the system refuses (too long, say)
+    // is the move's or the copy's to report, not a reason to count on for ever.
+    for (int n = 1; nameIsTaken(candidate); ++n)
         candidate = folder + title + QLatin1Char('[') + QString::number(n).rightJustified(3, QLatin1Char('0')) +
                     QStringLiteral("].") + ext;
     return candidate;
@@ -84,6 +96,18 @@ std::vector<int> selectedFiles(const ListViewModel &model)
     return rowsWhere(model, [](const ListRow &row) { return row.selected && !isUrlKey(row.key) && fileIsThere(row.key); });
 }
 
+// One line inline; several, one a line, the first ten of them and how many more.
+QString listForMessage(const QStringList &lines)
+{
+    constexpr int kShown = 10;
+    if (lines.size() == 1)
+        return lines.first();
+    QString text = QLatin1Char('\n') + lines.mid(0, kShown).join(QLatin1Char('\n'));
+    if (lines.size() > kShown)
+        text += QStringLiteral("\n……另有 %1 项没有移动").arg(lines.size() - kShown);
+    return text;
+}
+
 } // namespace
 
 void MainForm::menu复制文件到_Click()
@@ -114,22 +138,30 @@ void MainForm::menu移动文件到_Click()
         MsgBox(LibraryText::busyMessage(), Vb::vbCritical);
         return;
     }
+    // Only the entries whose files went leave the list and music.dat: an address or a missing
+    // file moved nothing, and its entry is the user's to keep.
     ListViewModel *model = ListView1->listModel();
-    QString lastError;
-    for (int r : selectedFiles(*model)) {
+    std::vector<int> moved;
+    QStringList notMoved;
+    for (int r : rowsWhere(*model, [](const ListRow &row) { return row.selected; })) {
         const QString key = model->row(r).key;
         QString why;
-        if (!FileCopy::moveNoReplace(key, freeTargetName(folder, key), &why))
-            lastError = why + QStringLiteral("：") + key;
+        if (isUrlKey(key))
+            why = QStringLiteral("不是磁盘文件");
+        else if (!fileIsThere(key))
+            why = QStringLiteral("文件不存在");
+        else if (FileCopy::moveNoReplace(key, freeTargetName(folder, key), &why)) {
+            moved.push_back(r);
+            continue;
+        }
+        notMoved.append(why + QStringLiteral("：") + key);
     }
     ListView1->setUpdatesEnabled(false);
-    removeRowsWithRecords(*model, rowsWhere(*model, [](const ListRow &row) {
-                              return row.selected && (isUrlKey(row.key) || !fileIsThere(row.key));
-                          }));
+    removeRowsWithRecords(*model, std::move(moved));
     ListView1->setUpdatesEnabled(true);
     updateFileCountPanel();
-    if (!lastError.isEmpty())
-        MsgBox(QStringLiteral("移动文件出错：") + lastError, Vb::vbOKOnly);
+    if (!notMoved.isEmpty())
+        MsgBox(QStringLiteral("移动文件出错：") + listForMessage(notMoved), Vb::vbOKOnly);
 }
 
 void MainForm::menu打开文件所在文件夹_Click()
