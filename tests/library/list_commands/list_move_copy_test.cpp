@@ -89,3 +89,24 @@ TEST_F(ListCommandsTest, MoveTakesOnlyTheMovedEntriesAndNamesWhatStayed)
     EXPECT_TRUE(QFileInfo::exists(untouched));
     EXPECT_TRUE(QFileInfo::exists(tooLong));
 }
+
+TEST_F(ListCommandsTest, AMessageAboutManyEntriesNamesTenAndCountsTheRest)
+{
+    const QString to = TestEnv::root() + QStringLiteral("/many/");
+    QDir().mkpath(to);
+    QStringList addresses;
+    for (int i = 0; i < 12; ++i)
+        addresses << QStringLiteral("http://h/%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    album(addresses);
+    form->ListView1->listModel()->setAllSelected(true);
+    QStringList seen;
+    answerSavePicker(to, &seen);
+    form->menu移动文件到_Click();
+    ASSERT_EQ(prompts().size(), 1);
+    const QStringList lines = prompts().first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 12) << prompts().first().toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("移动文件出错："));
+    EXPECT_EQ(lines.mid(1, 10).filter(QStringLiteral("不是磁盘文件：http://h/")).size(), 10);
+    EXPECT_EQ(lines.last(), QStringLiteral("……另有 2 项没有移动"));
+    EXPECT_EQ(rowKeys().size(), 12);
+}
