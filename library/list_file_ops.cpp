@@ -10,8 +10,8 @@
 #include "platform/runtime/msg_box.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
