@@ -181,6 +181,7 @@ void FormFindList::Command3_Click()
     }
     ModuleDataBase::CloseDatabase(conn);
     to->appendMany(hits);
+    MListView::SetAllColumnWidths(m_main.ListView2, MListView::LVSCW_AUTOSIZE_USEHEADER);
     m_main.ListView2->Refresh();
     finish();
 }

@@ -4,9 +4,9 @@
 #include "library/main_form_library_state.h"
 
 #include "core/module1.h"
+#include "library/file_copy.h"
 #include "network/form_download_save.h"
 #include "platform/controls/list_view.h"
-#include "platform/desktop/safe_rename.h"
 #include "platform/runtime/msg_box.h"
 
 #include <QClipboard>
@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace ListCommands {
 
@@ -24,6 +27,12 @@ OpenUrlHook &openUrlHook()
 {
     static OpenUrlHook hook;
     return hook;
+}
+
+bool nameIsTaken(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -46,7 +55,9 @@ QString freeTargetName(const QString &folder, const QString &key)
     QString candidate = folder + name;
     const QString title = Module1::GetFileTitle(key);
     const QString ext = Module1::GetFileExtension(key);
-    for (int n = 1; !nameIsFree(candidate); ++n)
+    // Only a name that is there is passed over: a name the system refuses (too long, say)
+    // is the move's or the copy's to report, not a reason to count on for ever.
+    for (int n = 1; nameIsTaken(candidate); ++n)
         candidate = folder + title + QLatin1Char('[') + QString::number(n).rightJustified(3, QLatin1Char('0')) +
                     QStringLiteral("].") + ext;
     return candidate;
@@ -85,55 +96,16 @@ std::vector<int> selectedFiles(const ListViewModel &model)
     return rowsWhere(model, [](const ListRow &row) { return row.selected && !isUrlKey(row.key) && fileIsThere(row.key); });
 }
 
-// Copies without ever replacing: the copy is written under a temporary name beside the
-// target, created here so it can be no file of the user's, and renamed into place.
-bool copyNoReplace(const QString &from, const QString &to, QString &error)
+// One line inline; several, one a line, the first ten of them and how many more.
+QString listForMessage(const QStringList &lines)
 {
-    QFile src(from);
-    if (!src.open(QIODevice::ReadOnly)) {
-        error = src.errorString();
-        return false;
-    }
-    QFile part;
-    for (int n = 0;; ++n) {
-        part.setFileName(to + (n == 0 ? QString() : QLatin1Char('.') + QString::number(n)) + QStringLiteral(".part"));
-        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (!part.exists() || n >= 1000) {
-            error = part.errorString();
-            return false;
-        }
-    }
-    bool written = true;
-    QByteArray chunk;
-    while (written && !(chunk = src.read(1 << 20)).isEmpty())
-        written = part.write(chunk) == chunk.size();
-    written = written && src.error() == QFileDevice::NoError && part.flush();
-    if (!written)
-        error = part.error() != QFileDevice::NoError ? part.errorString() : src.errorString();
-    part.setPermissions(src.permissions());
-    part.close();
-    if (!written || !SafeRename::renameNoReplace(part.fileName(), to, &error)) {
-        part.remove();
-        return false;
-    }
-    return true;
-}
-
-bool moveNoReplace(const QString &from, const QString &to, QString &error)
-{
-    if (SafeRename::renameNoReplace(from, to, &error))
-        return true;
-    // Another file system: copy, then remove the source only once the copy stands.
-    if (!copyNoReplace(from, to, error))
-        return false;
-    QFile src(from);
-    if (!src.remove()) {
-        error = src.errorString();
-        QFile::remove(to);
-        return false;
-    }
-    return true;
+    constexpr int kShown = 10;
+    if (lines.size() == 1)
+        return lines.first();
+    QString text = QLatin1Char('\n') + lines.mid(0, kShown).join(QLatin1Char('\n'));
+    if (lines.size() > kShown)
+        text += QStringLiteral("\n……另有 %1 项没有移动").arg(lines.size() - kShown);
+    return text;
 }
 
 } // namespace
@@ -148,7 +120,7 @@ void MainForm::menu复制文件到_Click()
     for (int r : selectedFiles(*model)) {
         const QString key = model->row(r).key;
         QString why;
-        copyNoReplace(key, freeTargetName(folder, key), why);
+        FileCopy::copyNoReplace(key, freeTargetName(folder, key), &why);
     }
 }
 
@@ -166,22 +138,30 @@ void MainForm::menu移动文件到_Click()
         MsgBox(LibraryText::busyMessage(), Vb::vbCritical);
         return;
     }
+    // Only the entries whose files went leave the list and music.dat: an address or a missing
+    // file moved nothing, and its entry is the user's to keep.
     ListViewModel *model = ListView1->listModel();
-    QString lastError;
-    for (int r : selectedFiles(*model)) {
+    std::vector<int> moved;
+    QStringList notMoved;
+    for (int r : rowsWhere(*model, [](const ListRow &row) { return row.selected; })) {
         const QString key = model->row(r).key;
         QString why;
-        if (!moveNoReplace(key, freeTargetName(folder, key), why))
-            lastError = why + QStringLiteral("：") + key;
+        if (isUrlKey(key))
+            why = QStringLiteral("不是磁盘文件");
+        else if (!fileIsThere(key))
+            why = QStringLiteral("文件不存在");
+        else if (FileCopy::moveNoReplace(key, freeTargetName(folder, key), &why)) {
+            moved.push_back(r);
+            continue;
+        }
+        notMoved.append(why + QStringLiteral("：") + key);
     }
     ListView1->setUpdatesEnabled(false);
-    removeRowsWithRecords(*model, rowsWhere(*model, [](const ListRow &row) {
-                              return row.selected && (isUrlKey(row.key) || !fileIsThere(row.key));
-                          }));
+    removeRowsWithRecords(*model, std::move(moved));
     ListView1->setUpdatesEnabled(true);
     updateFileCountPanel();
-    if (!lastError.isEmpty())
-        MsgBox(QStringLiteral("移动文件出错：") + lastError, Vb::vbOKOnly);
+    if (!notMoved.isEmpty())
+        MsgBox(QStringLiteral("移动文件出错：") + listForMessage(notMoved), Vb::vbOKOnly);
 }
 
 void MainForm::menu打开文件所在文件夹_Click()

@@ -113,6 +113,9 @@ void MainForm::buildControls()
     StatusBar1 = new StatusBar(Client);
     for (int i = 0; i < 4; ++i)
         StatusBar1->Panels().Add(QString(), twipsToPixels(i == 3 ? 3000 : 2000));
+    // Panel 2 tells what was played, not found or not added, often with a whole path: it takes
+    // the room the other panels leave.
+    StatusBar1->Panels().Item(2)->setAutoSize(StatusPanel::sbrSpring);
     ProgressBar1 = new ProgressBar(Client);
 
     buildTransportPanel();

@@ -14,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -239,8 +240,13 @@ void MainForm::Picture_Bar_MouseUp()
 
 void MainForm::positionProgressBar()
 {
-    // The progress bar lies over panel 4 of the status bar.
+    // The progress bar lies over panel 4 of the status bar, whose place follows the bar's width
+    // (panel 2 takes the room left): lay the bar out now, even while it is hidden.
     ProgressBar1->raise();
+    if (QLayout *panels = StatusBar1->layout()) {
+        panels->invalidate();
+        panels->activate();
+    }
     const QRect panel = StatusBar1->Panels().Item(4)->geometry();
     place(ProgressBar1, L(StatusBar1) + pixelsToTwips(panel.x()) + 40, T(StatusBar1) + 40,
           pixelsToTwips(panel.width()) - 40, H(StatusBar1) - 100);

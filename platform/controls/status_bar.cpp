@@ -1,6 +1,9 @@
 #include "platform/controls/status_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -19,6 +22,21 @@ void StatusPanel::setWidth(int width)
     applySize();
 }
 
+bool StatusPanel::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const int room = contentsRect().width() - std::max(0, indent()) - 2 * margin();
+        if (!text().isEmpty() && fontMetrics().horizontalAdvance(text()) > room) {
+            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), text(), this);
+            return true;
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QLabel::event(e);
+}
+
 int StatusPanel::Index() const
 {
     const auto &panels = m_bar->m_panels;
@@ -35,6 +53,9 @@ void StatusPanel::setAutoSize(AutoSizeMode mode)
 void StatusPanel::applySize()
 {
     const int i = Index() - 1;
+    // A spring expands, or the bar's trailing stretch would share the room with it.
+    setSizePolicy(m_autoSize == sbrSpring ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                  sizePolicy().verticalPolicy());
     switch (m_autoSize) {
     case sbrSpring:
         setMinimumWidth(m_width);

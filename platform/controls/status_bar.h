@@ -4,7 +4,8 @@
 //   bar->Panels().Add("当前专辑:", 200);  bar->Panels().Item(3)->setText("文件数：12");
 //   Panels().Count(), Item(i) (nullptr outside 1..Count), Remove(i), Clear()
 //   StatusPanel: Text/setText, Width/setWidth (pixels), Left() (pixels in the bar), Index(),
-//                AutoSize (sbrNoAutoSize, sbrSpring = takes the room left, sbrContents)
+//                AutoSize (sbrNoAutoSize, sbrSpring = takes the room left, sbrContents);
+//                a text the panel cannot show whole is shown whole in its tooltip
 //   ProgressBar: Min/setMin, Max/setMax (default 0..100), Value/setValue (clamped into Min..Max)
 #include <QFrame>
 #include <QLabel>
@@ -28,6 +29,10 @@ public:
     int Index() const;
     AutoSizeMode AutoSize() const { return m_autoSize; }
     void setAutoSize(AutoSizeMode mode);
+
+protected:
+    // A text wider than the panel is shown whole in a tooltip.
+    bool event(QEvent *e) override;
 
 private:
     friend class PanelCollection;

@@ -3,10 +3,13 @@
 #include "tests/library/main_form/library_fixture.h"
 
 #include "library/list_commands.h"
+#include "network/form_download_save.h"
 #include "platform/controls/tab_controls.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -87,6 +90,22 @@ public:
             act(w);
         });
         timer->start();
+    }
+
+    // Answers the next save-folder picker with the folder, as a user types it and presses 确定;
+    // any other modal window is closed, so a command that shows none fails instead of hanging.
+    static void answerSavePicker(const QString &folder, QStringList *seen)
+    {
+        onModal("QDialog", [folder, seen](QWidget *w) {
+            seen->append(w->metaObject()->className());
+            auto *picker = qobject_cast<Form_DownLoadSave *>(w);
+            if (!picker) {
+                w->close();
+                return;
+            }
+            picker->Combo1->setCurrentText(folder);
+            picker->Command1->click();
+        });
     }
 
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;

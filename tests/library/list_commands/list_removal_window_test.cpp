@@ -178,7 +178,7 @@ TEST_F(ListCommandsTest, EveryCommandThatReordersOrRemovesRowsWaitsForTheTransfe
     EXPECT_TRUE(QFileInfo::exists(TestEnv::root() + QStringLiteral("/to/a.mp3")));
 }
 
-TEST_F(ListCommandsTest, CopyAndMoveUseFreeNamesAndMoveDropsTheMovedEntries)
+TEST_F(ListCommandsTest, CopyAndMoveUseFreeNamesAndMoveDropsOnlyTheMovedEntries)
 {
     const QString a = makeFile(QStringLiteral("m/Song.mp3"), 111);
     const QString b = makeFile(QStringLiteral("m/b.mp3"), 222);
@@ -208,13 +208,13 @@ TEST_F(ListCommandsTest, CopyAndMoveUseFreeNamesAndMoveDropsTheMovedEntries)
     EXPECT_TRUE(QFileInfo::exists(a));
     chosen = true;
     form->menu移动文件到_Click();
-    EXPECT_TRUE(prompts().isEmpty());
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("移动文件出错：不是磁盘文件：") + url});
     EXPECT_EQ(QFileInfo(to + QStringLiteral("Song[002].mp3")).size(), 111);
     EXPECT_EQ(QFileInfo(to + QStringLiteral("b.mp3")).size(), 222);
     EXPECT_FALSE(QFileInfo::exists(a));
-    EXPECT_TRUE(rowKeys().isEmpty());
-    EXPECT_TRUE(records(kDefault).empty());
-    EXPECT_EQ(panel(3), QStringLiteral("文件数：0"));
+    EXPECT_EQ(rowKeys(), QStringList{url});
+    EXPECT_EQ(storedPaths(), QStringList{url});
+    EXPECT_EQ(panel(3), QStringLiteral("文件数：1"));
 }
 
 TEST_F(ListCommandsTest, OpenFolderOpensOnlyAnExistingFolderAsAFileUrl)
@@ -265,26 +265,6 @@ TEST_F(ListCommandsTest, CopyAddressPutsAnAddressOnTheClipboardAndRefusesAFile)
     form->menu复制网址_Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://h/Case.mp3"));
 }
-
-namespace {
-
-// Answers the next save-folder picker with the folder, as a user types it and presses 确定;
-// any other modal window is closed, so a command that shows none fails instead of hanging.
-void answerSavePicker(const QString &folder, QStringList *seen)
-{
-    ListCommandsTest::onModal("QDialog", [folder, seen](QWidget *w) {
-        seen->append(w->metaObject()->className());
-        auto *picker = qobject_cast<Form_DownLoadSave *>(w);
-        if (!picker) {
-            w->close();
-            return;
-        }
-        picker->Combo1->setCurrentText(folder);
-        picker->Command1->click();
-    });
-}
-
-} // namespace
 
 TEST_F(ListCommandsTest, CopyAndMoveAskTheSaveFolderPickerAndTakeTheSameFolderAgain)
 {

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 QStringList resultKeys(MainForm &f)
@@ -67,25 +69,49 @@ TEST_F(ListCommandsTest, SearchInTheAlbumMatchesOneColumnInAnyCaseAndHitsAccumul
     EXPECT_EQ(resultKeys(*form), (QStringList{a, c}));
 }
 
-TEST_F(ListCommandsTest, FoundRowsShowTheirWholeNames)
+TEST_F(ListCommandsTest, FoundRowsShowTheirWholeNamesInEitherSearch)
 {
-    const QStringList names{QStringLiteral("一首名字相当长的歌曲，长到表头装不下 long name one.mp3"),
-                            QStringLiteral("another rather long file name that needs a wide column two.wma")};
+    const QStringList names{
+        QStringLiteral("一首名字相当长的歌曲，长到表头装不下，再长一些也无妨 long name one.mp3"),
+        QStringLiteral("another rather long file name that needs a wide column, wider than the one it starts with two.wma")};
     QStringList paths;
     for (const QString &n : names)
         paths << makeFile(QStringLiteral("f/") + n);
     album(paths);
-    form->show();
-    form->SSTab1->setTab(0);
-    findNameInAlbum(*form, QStringLiteral("long"));
-    ASSERT_EQ(form->ListView2->ListItems().Count(), 2);
-    QApplication::processEvents();
-    // Each column is at least as wide as the view itself would make it for its cells.
-    ListView *results = form->ListView2;
-    const QAbstractItemView *view = results;
-    for (int c = 0; c < results->header()->count(); ++c)
-        EXPECT_GE(results->header()->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
-    EXPECT_GT(results->header()->sectionSize(0), results->fontMetrics().horizontalAdvance(names.first()));
+    const struct {
+        const char *search;
+        std::function<void(MainForm &)> run;
+    } searches[] = {
+        {"在当前专辑中查找", [](MainForm &f) { findNameInAlbum(f, QStringLiteral("long")); }},
+        {"在所有专辑中查找", [](MainForm &f) {
+             ListCommandsTest::onModal("FormFindList", [](QWidget *w) {
+                 auto *find = static_cast<FormFindList *>(w);
+                 find->Text2->setText(QStringLiteral("long"));
+                 find->Command3->click();
+             });
+             f.menu在所有专辑中查找_Click();
+         }},
+    };
+    for (const auto &s : searches) {
+        SCOPED_TRACE(s.search);
+        // Each search starts from the columns a new window has.
+        testers.clear();
+        restart();
+        watch();
+        show(kDefault);
+        form->show();
+        form->SSTab1->setTab(0);
+        s.run(*form);
+        ASSERT_EQ(form->ListView2->ListItems().Count(), 2);
+        QApplication::processEvents();
+        // Each column is at least as wide as the view itself would make it for its cells.
+        ListView *results = form->ListView2;
+        const QAbstractItemView *view = results;
+        for (int c = 0; c < results->header()->count(); ++c)
+            EXPECT_GE(results->header()->sectionSize(c), view->sizeHintForColumn(c)) << "column " << c;
+        for (const QString &n : names)
+            EXPECT_GT(results->header()->sectionSize(0), results->fontMetrics().horizontalAdvance(n));
+    }
 }
 
 TEST_F(ListCommandsTest, AnEmptySearchKeepsTheWindowOpen)

@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -177,6 +181,55 @@ TEST(MainFormLayout, WindowSnapsToMinimumSize)
     f.Form_Resize();
     EXPECT_GE(f.formWidthTwips(), 600);
     EXPECT_GE(f.formHeightTwips(), 400);
+}
+
+// A window 1,100 pixels wide needs a screen wider than the offscreen one.
+TEST(StatusBarUnderXvfb, StatusTextsCanBeReadWhole)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display; the ctest entry main_form_status_xvfb runs it under xvfb-run";
+    Loaded l;
+    MainForm &f = *l.form;
+    f.showNormal();
+    f.resize(1100, 700);
+    f.Form_Resize();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return f.width() == 1100; }, 30000)) << f.width();
+    StatusPanel *panel = f.StatusBar1->Panels().Item(2);
+    const struct {
+        const char *what;
+        QString path;
+        bool fits; // in the panel itself; otherwise in its tooltip
+    } rows[] = {
+        {"a usual path", QStringLiteral("/home/user/音乐/不在这里的一首歌.mp3"), true},
+        {"a path longer than any window",
+         QStringLiteral("/home/user/") + QStringLiteral("一层很深的文件夹/").repeated(30) + QStringLiteral("歌.mp3"), false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        f.命令行播放(r.path);
+        const QString told = QStringLiteral("找不到要播放的文件：") + r.path;
+        ASSERT_EQ(panel->text(), told);
+        const auto fits = [&] {
+            return panel->contentsRect().width() - panel->indent() >= panel->fontMetrics().horizontalAdvance(told);
+        };
+        // The X server may still be settling the window's size.
+        EXPECT_EQ(TestEnv::waitFor(fits, r.fits ? 30000 : 500), r.fits)
+            << panel->width() << " in a bar " << f.StatusBar1->width() << " wide, window " << f.width();
+        // Resting the pointer on the panel shows the whole text.
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), panel->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(panel, &help);
+        if (!r.fits) {
+            EXPECT_EQ(QToolTip::text(), told);
+        }
+        QToolTip::hideText();
+    }
+    // The other panels keep their room, and the progress bar still lies over panel 4.
+    EXPECT_GE(f.StatusBar1->Panels().Item(2)->width(), f.StatusBar1->Panels().Item(1)->width());
+    const QRect fourth(f.StatusBar1->mapTo(f.Client, f.StatusBar1->Panels().Item(4)->pos()),
+                       f.StatusBar1->Panels().Item(4)->size());
+    EXPECT_TRUE(fourth.adjusted(-2, -2, 2, 2).contains(f.ProgressBar1->geometry()))
+        << fourth.x() << " " << f.ProgressBar1->geometry().x();
+    EXPECT_GT(fourth.x(), f.StatusBar1->Panels().Item(2)->x());
 }
 
 TEST(MainFormPages, FeedbackLinkIsEncoded)
