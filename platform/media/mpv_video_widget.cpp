@@ -171,9 +171,14 @@ void MpvVideoWidget::mousePressEvent(QMouseEvent *event)
 
 void MpvVideoWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit leftButtonDoubleClicked(event->globalPosition().toPoint());
     event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // On the full-screen picture it only leaves full screen: a window that switches full
+    // screen on a double-click would otherwise switch it straight back on.
+    if (leaveFullScreen())
+        return;
+    emit leftButtonDoubleClicked(event->globalPosition().toPoint());
 }
 
 void MpvVideoWidget::resizeEvent(QResizeEvent *event)
@@ -208,11 +213,18 @@ void MpvVideoWidget::applyFullScreen(bool on)
     }
 }
 
+bool MpvVideoWidget::leaveFullScreen()
+{
+    // Through the control, never here alone: the windows hear of the end only from it.
+    if (!m_control || !m_control->fullScreen())
+        return false;
+    m_control->setFullScreen(false);
+    return true;
+}
+
 void MpvVideoWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && isFullScreen() && m_control) {
-        m_control->setFullScreen(false);
+    if (event->key() == Qt::Key_Escape && leaveFullScreen())
         return;
-    }
     QWidget::keyPressEvent(event);
 }
