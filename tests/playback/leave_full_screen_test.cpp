@@ -1,6 +1,7 @@
 // Leaving full screen under a real X server and window manager: every way out (Escape, a
 // double-click on the picture, the window's own menu item) in every window with a picture
-// gives the window back, mapped and showing its picture.
+// gives the window back, mapped and showing its picture; and a movie that is paused or has
+// ended shows its last frame again afterwards.
 #include "tests/playback/full_screen_support.h"
 
 #include "platform/media/mpv_video_widget.h"
@@ -96,10 +97,15 @@ TEST_F(FullScreenUnderWindowManager, EveryWayOutOfFullScreenGivesTheWindowBack)
              PictureWindow p = playerWindow<Form_DVD>("Form_DVD", [](Form_DVD *w, bool on) {
                  (on ? w->menu全屏播放 : w->menu正常窗口播放)->trigger();
              });
-             // The title is short: paused, it cannot end while the test goes on.
+             // The title is short: paused, it cannot end while the test goes on. The disc's
+             // first play starts the title anew, so pause again until the title holds still.
              if (auto *w = qobject_cast<Form_DVD *>(p.window)) {
-                 TestEnv::waitFor([&] { return w->MSWebDVD1.PlayState() == DvdControl::dvdState_Running; }, 30000);
-                 w->dvd暂停->trigger();
+                 TestEnv::waitFor([&] { return p.video->framesRendered() > 0; }, 30000);
+                 TestEnv::waitFor([&] {
+                     if (w->MSWebDVD1.PlayState() == DvdControl::dvdState_Running)
+                         w->dvd暂停->trigger();
+                     return w->MSWebDVD1.media()->state() == MediaControl::State::Paused;
+                 }, 30000);
              }
              return p;
          }},
@@ -150,6 +156,62 @@ TEST_F(FullScreenUnderWindowManager, EveryWayOutOfFullScreenGivesTheWindowBack)
         }
         form->卸载所有播放窗口();
         own.reset();
+        flushDeletes();
+    }
+}
+
+TEST_F(FullScreenUnderWindowManager, APausedOrEndedMovieShowsItsLastFrameAfterFullScreen)
+{
+    const struct {
+        const char *when;
+        std::function<void(Form_QT *)> reach;
+        MediaControl::State state;
+    } rows[] = {
+        {"paused", [](Form_QT *w) {
+             w->menu暂停->trigger();
+             if (QuickTimeMovie *movie = w->QTControl1.Movie())
+                 movie->setTime(QuickTimeMovie::kTimeScale / 2);
+         }, MediaControl::State::Paused},
+        {"ended", [](Form_QT *) {}, MediaControl::State::AtEnd},
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.when);
+        addRow(form->ListView1, clip("clip.mov")).setSelected(true);
+        form->ListView1_DblClick();
+        auto *w = Forms::Find<Form_QT>(QStringLiteral("Form_QT"));
+        ASSERT_TRUE(w);
+        auto *video = w->findChild<MpvVideoWidget *>();
+        ASSERT_TRUE(video);
+        MediaControl *media = w->QTControl1.media();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return w->isVisible() && video->framesRendered() > 0; }, 30000));
+        w->resize(320, 240);
+        row.reach(w);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return media->state() == row.state; }, 30000));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return showsPicture(w); }, 30000)) << "no picture before full screen";
+
+        // The picture was lost only now and then: a few rounds.
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            w->menu全屏->trigger();
+            ASSERT_TRUE(TestEnv::waitFor([&] { return video->isFullScreen() && video->size() == screen; }, 15000));
+            EXPECT_TRUE(TestEnv::waitFor([&] { return litShare(onScreen(video)) > 0.3; }, 15000))
+                << "the full screen is black";
+            w->menu退出全屏->trigger();
+            ASSERT_TRUE(TestEnv::waitFor([&] { return !video->isWindow(); }, 15000));
+            const bool shown = TestEnv::waitFor([&] { return showsPicture(w); }, 15000);
+            EXPECT_TRUE(shown) << "the picture is black after full screen";
+            if (!shown)
+                onScreen(w).save(dir.filePath(QStringLiteral("after-full-screen.png")));
+            EXPECT_EQ(media->state(), row.state) << "the movie stays where it was";
+        }
+        // And it still plays: on from the pause, from the start after the end.
+        w->menu播放->trigger();
+        EXPECT_TRUE(TestEnv::waitFor([&] { return media->state() == MediaControl::State::Playing; }, 15000));
+        if (row.state == MediaControl::State::AtEnd) {
+            EXPECT_LT(w->QTControl1.Movie()->Time(), w->QTControl1.Movie()->Duration());
+        }
+        form->卸载所有播放窗口();
         flushDeletes();
     }
 }
