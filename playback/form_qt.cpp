@@ -153,7 +153,7 @@ void Form_QT::MouseDown(int button)
 {
     if (button == 2)
         MenuQT->popup(QCursor::pos());
-    else if (button == 1)
+    else if (button == 1 && !QTControl1.FullScreen())   // the window is hidden meanwhile
         RoundAng::DragWindow(this);
 }
 

@@ -37,7 +37,12 @@ void connectPlayerHook(Msghook &hook, QMenu *menu)
     QPointer<QMenu> popup = menu;
     QObject::connect(&hook, &Msghook::message, &hook,
                      [&hook, popup](int msg, qintptr wParam, qintptr lParam, long *) {
-                         if (msg == 513)
+                         // The full-screen picture is a window of its own, not the picture
+                         // inside the player window: its double-click (leaving full screen)
+                         // goes through.
+                         const QWidget *picture = hook.HwndHook();
+                         const bool fullScreen = picture && picture->isWindow() && picture->isFullScreen();
+                         if (msg == 513 || (msg == 515 && fullScreen))
                              hook.InvokeWindowProc(msg, wParam, lParam);
                          else if (msg == 516 && popup)
                              popup->popup(QCursor::pos());

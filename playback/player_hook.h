@@ -7,7 +7,8 @@
 //   Module1::HookPlayerWindowMessages(Msghook1, this);  // on every paint/show/resize
 //
 // 516 (right press) opens the menu and is kept; 515 (left double click) and 274 are kept;
-// 513 (left press) is handed on to the widget unchanged.
+// 513 (left press) is handed on to the widget unchanged, and so is 515 while the picture is
+// full screen, where a double-click leaves full screen.
 
 class Msghook;
 class QMenu;

@@ -32,6 +32,9 @@ enum Observed : uint64_t {
     kTrackList,
 };
 
+// The reply to switching the video output over to our render context.
+constexpr uint64_t kVideoOutputSwitched = 100;
+
 std::optional<MediaControl::Options> &overriddenDefaults()
 {
     static std::optional<MediaControl::Options> options;
@@ -243,6 +246,10 @@ void MediaControl::handleEvent(const mpv_event &event)
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
         break;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (event.reply_userdata == kVideoOutputSwitched && event.error >= 0)
+            redrawStillPicture();
+        break;
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<const mpv_event_start_file *>(event.data);
         if (m_takeNextEntry && start) {
@@ -267,7 +274,7 @@ void MediaControl::handleEvent(const mpv_event &event)
             setState(m_paused ? State::Paused : State::Playing);
             emit playbackStarted();
         } else {
-            if (m_state == State::AtEnd) {
+            if (m_state == State::AtEnd && !m_holdingEnd) {
                 // The change of eof-reached may still be queued behind this event: ask mpv,
                 // so a seek or play from the end is not taken for standing at the end.
                 int eof = 0;
@@ -353,7 +360,7 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
         if (m_eof && m_stayAtEnd && m_loaded) {
             m_endReason = EndReason::Eof;
             setState(State::AtEnd);
-        } else if (!m_eof && m_state == State::AtEnd && m_started && m_loaded) {
+        } else if (!m_eof && m_state == State::AtEnd && m_started && m_loaded && !m_holdingEnd) {
             setState(m_paused ? State::Paused : State::Playing);
         }
         break;
@@ -529,6 +536,7 @@ bool MediaControl::open(const QString &source, const OpenOptions &options)
     m_started = false;
     m_eof = false;
     m_stayAtEnd = options.stayAtEnd;
+    m_holdingEnd = false;
     m_endReason = EndReason::None;
     m_errorText.clear();
     m_position = 0.0;
@@ -565,6 +573,7 @@ bool MediaControl::isLoaded() const
 
 void MediaControl::play()
 {
+    m_holdingEnd = false;
     if (!m_mpv)
         return;
     if (m_state == State::AtEnd || (m_loaded && m_eof))
@@ -579,11 +588,13 @@ void MediaControl::pause()
 
 void MediaControl::stop()
 {
+    m_holdingEnd = false;
     command({"stop"});
 }
 
 bool MediaControl::seek(double seconds)
 {
+    m_holdingEnd = false;
     if (!m_loaded)
         return false;
     const QByteArray where = QByteArray::number(qMax(0.0, seconds), 'f', 3);
@@ -599,16 +610,19 @@ bool MediaControl::setRate(double rate)
 
 bool MediaControl::frameStep()
 {
+    m_holdingEnd = false;
     return m_loaded && command({"frame-step"});
 }
 
 bool MediaControl::frameBackStep()
 {
+    m_holdingEnd = false;
     return m_loaded && command({"frame-back-step"});
 }
 
 bool MediaControl::setChapter(int index)
 {
+    m_holdingEnd = false;
     if (!m_loaded || index < 0 || index >= m_chapterCount)
         return false;
     return setPropertyString("chapter", QString::number(index));
@@ -692,9 +706,37 @@ void MediaControl::videoOutputReady()
     if (!m_mpv || m_vo == QLatin1String("libmpv"))
         return;
     m_vo = QStringLiteral("libmpv");
+    // At the end mpv takes the new output for a moment off the end (eof-reached goes false
+    // and true again): that is no play, the media stays at its end.
+    if (m_state == State::AtEnd)
+        m_holdingEnd = true;
     // Asynchronous: the core may need the render thread (ours) while it switches.
     const char *vo = "libmpv";
-    mpv_set_property_async(m_mpv, 0, "vo", MPV_FORMAT_STRING, &vo);
+    mpv_set_property_async(m_mpv, kVideoOutputSwitched, "vo", MPV_FORMAT_STRING, &vo);
+}
+
+void MediaControl::redrawStillPicture()
+{
+    // A new video output (full screen and back makes one) starts without a picture; while
+    // the media moves the next frame fills it, but paused or at its end nothing would come:
+    // a seek to where it stands decodes that frame again.
+    if (!m_mpv || !m_loaded || !m_started || !m_videoReady || (!m_paused && m_state != State::AtEnd))
+        return;
+    double position = 0;
+    if (m_state == State::AtEnd) {
+        // mpv stands past the last frame there and finds nothing to decode: go to the last
+        // frame's time, paused, and still count as standing at the end (Play starts over).
+        double fps = 0;
+        if (mpv_get_property(m_mpv, "container-fps", MPV_FORMAT_DOUBLE, &fps) < 0 || !(fps > 0))
+            fps = 25;
+        position = m_duration - 1.5 / fps;
+        m_holdingEnd = true;
+        setPropertyString("pause", QStringLiteral("yes"));
+    } else if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0) {
+        return;
+    }
+    const QByteArray where = QByteArray::number(qMax(0.0, position), 'f', 6);
+    command({"seek", where.constData(), "absolute+exact"});
 }
 
 void MediaControl::videoOutputGone()

@@ -185,6 +185,7 @@ private:
     // From the video widget: its render context exists now / is about to go.
     void videoOutputReady();
     void videoOutputGone();
+    void redrawStillPicture();
 
     mpv_handle *m_mpv = nullptr;
     QString m_initError;
@@ -205,6 +206,7 @@ private:
     bool m_stayAtEnd = false;
     bool m_paused = false;
     bool m_eof = false;
+    bool m_holdingEnd = false;     // at the end, gone back to the last frame only to show it
     double m_rate = 1.0;
     double m_position = 0.0;
     double m_duration = -1.0;

@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPalette>
+#include <QTimer>
 
 #include <mpv/render_gl.h>
 
@@ -20,6 +21,9 @@ public:
         : QOpenGLWidget(owner), m_owner(owner)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_redrawCheck.setSingleShot(true);
+        m_redrawCheck.setInterval(500);
+        connect(&m_redrawCheck, &QTimer::timeout, this, [this] { checkRedraw(); });
     }
 
     ~MpvGlView() override
@@ -81,6 +85,12 @@ protected:
             QMetaObject::invokeMethod(view, [view] { view->onMpvUpdate(); }, Qt::QueuedConnection);
         }, this);
         control->videoOutputReady();
+        // A still picture (paused, or at the end) is decoded again for the new output; on a
+        // busy machine mpv may take that request before the output is in place, so it is
+        // asked again until a frame came.
+        m_frameArrived = false;
+        m_redrawTries = 0;
+        m_redrawCheck.start();
     }
 
     void paintGL() override
@@ -105,9 +115,25 @@ private:
     void onMpvUpdate()
     {
         m_updateQueued = false;
-        if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+        if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) {
+            m_frameArrived = true;
             update();
+        }
     }
+
+    void checkRedraw()
+    {
+        MediaControl *control = m_owner->m_control;
+        if (!m_render || m_frameArrived || !control || ++m_redrawTries > kRedrawTries)
+            return;
+        control->redrawStillPicture();
+        m_redrawCheck.start();
+    }
+
+    static constexpr int kRedrawTries = 5;
+    QTimer m_redrawCheck;
+    bool m_frameArrived = false;
+    int m_redrawTries = 0;
 
     MpvVideoWidget *m_owner;
     mpv_render_context *m_render = nullptr;
@@ -171,9 +197,14 @@ void MpvVideoWidget::mousePressEvent(QMouseEvent *event)
 
 void MpvVideoWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit leftButtonDoubleClicked(event->globalPosition().toPoint());
     event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // On the full-screen picture it only leaves full screen: a window that switches full
+    // screen on a double-click would otherwise switch it straight back on.
+    if (leaveFullScreen())
+        return;
+    emit leftButtonDoubleClicked(event->globalPosition().toPoint());
 }
 
 void MpvVideoWidget::resizeEvent(QResizeEvent *event)
@@ -208,11 +239,18 @@ void MpvVideoWidget::applyFullScreen(bool on)
     }
 }
 
+bool MpvVideoWidget::leaveFullScreen()
+{
+    // Through the control, never here alone: the windows hear of the end only from it.
+    if (!m_control || !m_control->fullScreen())
+        return false;
+    m_control->setFullScreen(false);
+    return true;
+}
+
 void MpvVideoWidget::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && isFullScreen() && m_control) {
-        m_control->setFullScreen(false);
+    if (event->key() == Qt::Key_Escape && leaveFullScreen())
         return;
-    }
     QWidget::keyPressEvent(event);
 }

@@ -14,7 +14,8 @@
 // one (MediaControl renders nothing) the widget stays black and still reports the mouse.
 //
 // Full screen follows MediaControl::fullScreen(): the widget leaves its window and fills
-// the screen, Escape ends it, and it returns into its place (and layout) afterwards.
+// the screen; Escape or a left double-click ends it (through the control, so every listener
+// of fullScreenChanged hears of it), and the widget returns into its place (and layout).
 
 #include <QImage>
 #include <QPointer>
@@ -48,6 +49,7 @@ signals:
     // Mouse on the picture, after any installed event filter let the event through.
     void rightButtonPressed(QPoint globalPos);
     void leftButtonPressed(QPoint globalPos);
+    // Not raised for the double-click that ends full screen.
     void leftButtonDoubleClicked(QPoint globalPos);
     // Every press: button, keyboard modifiers, position in the widget.
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
@@ -62,6 +64,7 @@ protected:
 private:
     friend class MpvGlView;
     void applyFullScreen(bool on);
+    bool leaveFullScreen();
     QPointer<MediaControl> m_control;
     MpvGlView *m_view = nullptr;
     QRect m_normalGeometry;

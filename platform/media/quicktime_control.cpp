@@ -100,6 +100,12 @@ QuickTimeControl::QuickTimeControl(QObject *parent)
         if (m_movie)
             raise(fourCC("time"), fourCC("ctim"), {{QStringLiteral("time"), QString::number(m_movie->Time())}});
     });
+    // Every way out of full screen (Escape or a double-click on the picture, besides the
+    // FullScreen property) is told: the window hides itself for full screen and comes back
+    // only on this status.
+    connect(&m_media, &MediaControl::fullScreenChanged, this, [this](bool on) {
+        emit statusUpdate(0, on ? kFullScreenBegin : kFullScreenEnd, QString());
+    });
     connect(&m_media, &MediaControl::volumeChanged, this, [this](int volume) {
         raise(fourCC("audi"), fourCC("cvol"), {{QStringLiteral("volume"), QString::number(volume / 100.0)}});
     });
@@ -190,10 +196,7 @@ void QuickTimeControl::setAutoPlay(const QString &value)
 
 void QuickTimeControl::setFullScreen(bool on)
 {
-    if (on == m_media.fullScreen())
-        return;
     m_media.setFullScreen(on);
-    emit statusUpdate(0, on ? kFullScreenBegin : kFullScreenEnd, QString());
 }
 
 void QuickTimeControl::SetScale(float scale)

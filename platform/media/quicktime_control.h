@@ -26,7 +26,8 @@
 //   ('time','ctim') after a seek: {"time": text of the time}
 //   ('audi','cvol') when the volume changes: {"volume": text 0..1}
 //   ('appl','stts') when the movie opened or failed: {"status": "loaded" or the error}
-// StatusUpdate(type 0): 4097 full screen begins, 4098 full screen ends.
+// StatusUpdate(type 0): 4097 full screen begins, 4098 full screen ends, however it ends
+// (FullScreen = false, Escape or a double-click on the full-screen picture).
 // mouseDown(button, shift, x, y) for presses on the picture: button 1 left, 2 right,
 // 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x, y in pixels.
 //

@@ -1,83 +1,28 @@
 // Full screen in a video window under a real X server and window manager: after leaving it,
 // by Escape, by a double-click or by "原始大小", the picture fills its window again.
-#include "tests/playback/playback_test_support.h"
+#include "tests/playback/full_screen_support.h"
 
-#include "core/module1_globals.h"
 #include "platform/media/mpv_video_widget.h"
 #include "playback/form_wmp.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QProcess>
-#include <QScreen>
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
-class FullScreenUnderWindowManager : public PlaybackTest {
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display; the ctest entry playback_full_screen_xvfb runs it under xvfb-run";
-        if (!TestEnv::WindowManager::available())
-            GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
-        wm = std::make_unique<TestEnv::WindowManager>();
-        ASSERT_TRUE(wm->started());
-        PlaybackTest::SetUp();
-        Module1::FullScreenWanted = false;
-    }
-    void TearDown() override
-    {
-        if (form)
-            PlaybackTest::TearDown();
-        Module1::FullScreenWanted = false;
-        wm.reset();
-    }
-    bool untimed() const override { return false; }
-
-    // A minute of a red quarter at the top left on blue: a cropped picture shows only red.
-    QString quarterClip()
-    {
-        const QString path = dir.filePath(QStringLiteral("quarter.wmv"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-                      QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("color=c=red:size=160x120:rate=5:duration=60,pad=320:240:0:0:blue"),
-                      QStringLiteral("-c:v"), QStringLiteral("wmv2"), QStringLiteral("-an"), path});
-        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-            return QString();
-        return path;
-    }
-
-    // What the screen shows of the window's inside.
-    static QImage onScreen(QWidget *w)
-    {
-        const QRect inside(w->mapToGlobal(QPoint(0, 0)), w->size());
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height())
-            .toImage();
-    }
-    static bool reddish(QColor c) { return c.red() > 160 && c.blue() < 100; }
-    static bool bluish(QColor c) { return c.blue() > 160 && c.red() < 100; }
-    // The whole picture in the window: red at the top left, blue at the other three quarters.
-    static bool wholePicture(const QImage &shot)
-    {
-        if (shot.isNull())
-            return false;
-        const int w = shot.width(), h = shot.height();
-        return reddish(shot.pixelColor(w / 4, h / 4)) && bluish(shot.pixelColor(3 * w / 4, h / 4))
-               && bluish(shot.pixelColor(w / 4, 3 * h / 4)) && bluish(shot.pixelColor(3 * w / 4, 3 * h / 4));
-    }
-
-    std::unique_ptr<TestEnv::WindowManager> wm;
-};
+bool reddish(QColor c) { return c.red() > 160 && c.blue() < 100; }
+bool bluish(QColor c) { return c.blue() > 160 && c.red() < 100; }
+// The whole picture in the window: red at the top left, blue at the other three quarters.
+bool wholePicture(const QImage &shot)
+{
+    if (shot.isNull())
+        return false;
+    const int w = shot.width(), h = shot.height();
+    return reddish(shot.pixelColor(w / 4, h / 4)) && bluish(shot.pixelColor(3 * w / 4, h / 4))
+           && bluish(shot.pixelColor(w / 4, 3 * h / 4)) && bluish(shot.pixelColor(3 * w / 4, 3 * h / 4));
+}
 
 } // namespace
 

@@ -3,22 +3,11 @@
 #include "platform/media/mpv_video_widget.h"
 #include "playback/form_qt.h"
 #include "playback/form_wmp.h"
+#include "tests/support/lit_share.h"
 
 #include <QGuiApplication>
 
 namespace {
-
-double litShare(const QImage &image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    qint64 lit = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            lit += (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) > 60;
-    }
-    return rgb.isNull() ? 0.0 : double(lit) / (double(rgb.width()) * rgb.height());
-}
 
 class VideoWindow : public PlaybackTest {
 protected:

@@ -2,6 +2,7 @@
 
 #include "platform/media/message_hook.h"
 #include "platform/media/mpv_video_widget.h"
+#include "tests/support/lit_share.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,21 +15,6 @@ namespace {
 bool offscreen()
 {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
-
-// The share of pixels that are not near black.
-double litShare(const QImage &image)
-{
-    if (image.isNull())
-        return 0.0;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    qint64 lit = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x)
-            lit += (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) > 60;
-    }
-    return double(lit) / (double(rgb.width()) * rgb.height());
 }
 
 // Swallows what the player window's hook swallows: right presses and left double clicks.
