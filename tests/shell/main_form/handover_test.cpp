@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -447,4 +448,21 @@ TEST(HandOver, ALineArrivingWhileABoxIsOpenBringsTheBoxToTheFront)
     EXPECT_TRUE(cameToFront);
     // Nothing was lost behind the box.
     EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->ListView1->ListItems().Exists(next); }, 10000));
+}
+
+TEST(HandOver, TheLaterStartLoadsNoCppRuntime)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), QStringLiteral(QUORBEL_EXECUTABLE)});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_EQ(readelf.exitCode(), 0) << readelf.readAllStandardError().constData();
+    const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    const QRegularExpression needed(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+    QStringList libraries;
+    for (const QRegularExpressionMatch &m : needed.globalMatch(dynamic))
+        libraries << m.captured(1);
+    for (const QString &lib : libraries) {
+        EXPECT_FALSE(lib.startsWith(QLatin1String("libstdc++"))) << lib.toStdString();
+        EXPECT_FALSE(lib.startsWith(QLatin1String("libgcc_s"))) << lib.toStdString();
+    }
 }
