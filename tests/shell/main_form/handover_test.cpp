@@ -4,6 +4,7 @@
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
 #include "platform/database/sql_statement.h"
+#include "platform/dde/dde_link.h"
 #include "platform/media/media_control.h"
 #include "platform/runtime/msg_box.h"
 #include "playback/player_windows.h"
@@ -18,8 +19,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -329,6 +331,8 @@ TEST(HandOver, APausedPlayerPlaysExactlyTheFilesItsLaterStartsWereToldItTook)
         const QString path = TestEnv::root() + QLatin1Char('/') + name + QStringLiteral(".wav");
         return TestMedia::writeSilentWav(path, 300) ? path : QString();
     };
+    // It is the first instance once it listens; a start before that could race it for the lock.
+    ASSERT_TRUE(TestEnv::waitFor([] { return QFileInfo::exists(Dde::socketPath()); }, 30000));
     const QString warm = wav(QStringLiteral("warm"));
     auto p = laterStart({warm});
     ASSERT_TRUE(TestEnv::waitFor([&] { return storedPaths().contains(warm); }, 30000));
