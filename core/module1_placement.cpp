@@ -107,11 +107,12 @@ void SaveFormPosition(QWidget *form)
         Settings::SaveSetting(section, kResolution, QStringLiteral("1"));
         return;
     }
-    Settings::SaveSetting(section, kResolution, GetScreenResolution());
-    Settings::SaveSetting(section, kTop, QString::number(pixelsToTwips(form->y())));
-    Settings::SaveSetting(section, kLeft, QString::number(pixelsToTwips(form->x())));
-    Settings::SaveSetting(section, kWidth, QString::number(pixelsToTwips(form->width())));
-    Settings::SaveSetting(section, kHeight, QString::number(pixelsToTwips(form->height())));
+    // One write for the five: a player window saves on every switch of entries.
+    Settings::SaveSettings(section, {{kResolution, GetScreenResolution()},
+                                     {kTop, QString::number(pixelsToTwips(form->y()))},
+                                     {kLeft, QString::number(pixelsToTwips(form->x()))},
+                                     {kWidth, QString::number(pixelsToTwips(form->width()))},
+                                     {kHeight, QString::number(pixelsToTwips(form->height()))}});
 }
 
 void LoadFormPosition(QWidget *form)

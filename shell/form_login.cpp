@@ -10,6 +10,7 @@
 #include "platform/runtime/text.h"
 #include "shell/data_folder_lock.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 
@@ -77,14 +78,14 @@ FormLogin::Role FormLogin::Form_Load(const QStringList &arguments)
     m_commandLine = cleanCommandLine(arguments);
     if (!m_server) {
         m_server = new DdeServer(this);
-        const DdeServer::Start start = m_server->start();
-        if (start == DdeServer::Start::Later) {
+        if (m_server->takeLock() == DdeServer::Start::Later) {
             m_role = Role::Later;
             delete m_server;
             m_server = nullptr;
             return m_role;
         }
         connect(m_server, &DdeServer::executeReceived, this, &FormLogin::Form_LinkExecute);
+        connect(m_server, &DdeServer::executeArrived, this, &FormLogin::bringWaitingBoxToFront);
     }
     if (!m_dataLock) {
         m_dataLock = std::make_unique<DataFolderLock>(App::Path());
@@ -96,6 +97,8 @@ FormLogin::Role FormLogin::Form_Load(const QStringList &arguments)
             return m_role;
         }
     }
+    // Only now: what a later start is told was taken must reach a start that runs.
+    m_server->listen();
     m_role = Role::First;
     if (!m_commandLine.isEmpty())
         enqueue(m_commandLine);
@@ -161,6 +164,22 @@ void FormLogin::deliver()
             return;
     }
     m_delivering = false;
+}
+
+void FormLogin::bringWaitingBoxToFront()
+{
+    // A box still open holds back what later starts hand over; the user who started the
+    // program again gets to see it, and its window, instead of nothing.
+    QWidget *box = QApplication::activeModalWidget();
+    if (!box)
+        return;
+    if (QWidget *owner = box->parentWidget() ? box->parentWidget()->window() : nullptr) {
+        if (owner->isMinimized())
+            owner->showNormal();
+        owner->raise();
+    }
+    box->raise();
+    box->activateWindow();
 }
 
 void FormLogin::paintEvent(QPaintEvent *)

@@ -11,7 +11,8 @@
 //
 // The first instance listens before the main window's slow load; its own command line and
 // the lines later starts send are queued (and acknowledged to their senders) until
-// setReceiver(), then handed over in order: its own line first. FormLogin stays loaded and
+// setReceiver(), then handed over in order: its own line first. A line that arrives while a
+// modal box is open brings the box and its window to the front. FormLogin stays loaded and
 // hidden for the whole run; the exit sequence unloads it. Lines from other processes are
 // untrusted: they are cleaned like a command line and those that clean to nothing are
 // dropped; an empty string (a later start without a command line) reaches the receiver as ""
@@ -77,6 +78,7 @@ protected:
 
 private:
     void enqueue(const QString &line);
+    void bringWaitingBoxToFront();
     void deliver();
 
     DdeServer *m_server = nullptr;

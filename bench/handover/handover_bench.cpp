@@ -4,9 +4,12 @@
 //    start (spawn, exec and exit of an empty program), which any hand-over pays; target at
 //    most 1.5x;
 //  - the later start's whole process against a process that only connects and sends the
-//    same string; target at most 3x.
+//    same string; target at most 3x;
+//  - the later start's whole process against the bare process start (a C program that
+//    loads nothing but the C library): what the `quorbel` command adds to any process.
 // The running player is this process: the main window loaded, the start-up window serving.
 // Usage: handover_bench [rounds]
+#include "bench/support/pump_clock.h"
 #include "platform/controls/image_control.h"
 #include "platform/dde/dde_link.h"
 #include "platform/media/media_control.h"
@@ -37,20 +40,12 @@
 
 extern char **environ;
 
+using BenchSupport::Clock;
+using BenchSupport::median;
+using BenchSupport::msSince;
+using BenchSupport::pumpUntil;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
 
 // A child process reaped on its own thread, so its end is timed exactly while this thread
 // keeps serving the link.
@@ -97,17 +92,6 @@ private:
     std::atomic<bool> m_ok{false};
     double m_ms = -1;
 };
-
-bool pumpUntil(const std::function<bool()> &pred, int timeoutMs = 20000)
-{
-    const auto t0 = Clock::now();
-    while (!pred()) {
-        if (msSince(t0) > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void setFolders(const QString &root)
 {
@@ -211,6 +195,7 @@ int main(int argc, char **argv)
     std::printf("later start until playing:   %7.2f   in-process open + bare process start: %7.2f   ratio %.2f (target <= 1.5)\n",
                 a, b + e, a / (b + e));
     std::printf("later start, whole process:  %7.2f   connect-and-send process:      %7.2f   ratio %.2f (target <= 3)\n", c, d, c / d);
+    std::printf("later start, whole process:  %7.2f   bare process start:            %7.2f   ratio %.2f\n", c, e, c / e);
     delete form;
     return 0;
 }

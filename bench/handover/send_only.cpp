@@ -1,5 +1,5 @@
 // The reference of the hand-over bench: a process that only connects to the running
-// player's socket, sends one framed string and waits for the acknowledgement.
+// player's socket, sends one framed string, waits for the acknowledgement and confirms it.
 //   handover_send_only <socket> <text>
 #include <cstdint>
 #include <cstring>
@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     if (::write(fd, frame.data(), frame.size()) != ssize_t(frame.size()))
         return 1;
     char answer = 0;
-    const bool ok = ::read(fd, &answer, 1) == 1 && answer == 0x06;
+    const char confirm = 0x11;
+    const bool ok = ::read(fd, &answer, 1) == 1 && answer == 0x06 && ::write(fd, &confirm, 1) == 1;
     ::close(fd);
     return ok ? 0 : 1;
 }

@@ -11,8 +11,13 @@
 //
 // One conversation carries exactly one execute string:
 //   client -> server   "ODDE" (4 bytes), length N (4 bytes, big-endian), N bytes of UTF-8
-//   server -> client   one byte: kAck once the string is queued, kNak when it was refused
-// N is at most kMaxMessageBytes; the server reads the frame under kReadTimeoutMs.
+//   server -> client   one byte: kAck once the whole frame is in, kNak when it was refused
+//   client -> server   one byte: kConfirm, unless the client gave up meanwhile
+// N is at most kMaxMessageBytes; the server reads the frame under kReadTimeoutMs and takes
+// the string only on the confirmation (waited for kConfirmTimeoutMs). So a client that ran
+// out of time while the first instance was stopped or swamped, and says so, never has its
+// string played after all; and one that confirmed has it queued in the first instance, on a
+// thread of the link's own, whatever the user-interface thread is doing.
 
 // The constants, and the Qt-free client a later start uses, are in dde_wire.h.
 

@@ -1,56 +1,43 @@
 #include "platform/dde/dde_server.h"
 
 #include "platform/dde/dde_link.h"
+#include "platform/dde/dde_listener.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
-#include <QTimer>
-#include <QVariant>
+#include <QtGlobal>
 
-#include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-
-// No more connections than this are served at once: a local flood must not pile up buffers.
-// Those beyond wait, unread, until a served one closes; their senders keep waiting for the
-// answer within their own time.
-constexpr int kMaxOpenConnections = 16;
-constexpr char kBufferProperty[] = "ddeBuffer";
-constexpr char kDoneProperty[] = "ddeDone";
-
-bool peerIsSameUser(const QLocalSocket *socket)
-{
-    struct ucred cred {};
-    socklen_t len = sizeof cred;
-    const int fd = static_cast<int>(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
-        return false;
-    return cred.uid == ::geteuid();
-}
-
-} // namespace
 
 DdeServer::DdeServer(QObject *parent) : QObject(parent) {}
 
 DdeServer::~DdeServer()
 {
-    m_closing = true;
-    // Open connections go first, while the counters they touch still exist.
-    delete m_server;
+    // The thread ends first: nothing is taken after this point, and nothing it posted
+    // outlives this object (Qt drops posted calls to a destroyed receiver).
+    m_listener.reset();
+    // Taken by a later start that was told so, but never delivered: the player is ending.
+    // Said where it can be seen rather than dropped without a word.
+    for (const QString &text : std::as_const(m_queue))
+        qWarning("quorbel: the player ended before it could take: %s", qUtf8Printable(text));
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
 
 DdeServer::Start DdeServer::start()
 {
-    if (m_server && m_server->isListening())
+    const Start lock = takeLock();
+    if (lock != Start::First)
+        return lock;
+    return listen() ? Start::First : Start::Failed;
+}
+
+DdeServer::Start DdeServer::takeLock()
+{
+    if (m_lockFd >= 0)
         return Start::First;
-    const QString lockFile = Dde::lockPath();
     m_socketPath = Dde::socketPath();
-    if (lockFile.isEmpty() || m_socketPath.isEmpty())
+    if (Dde::lockPath().isEmpty() || m_socketPath.isEmpty())
         return Start::Failed;
 
     // A lock the `quorbel` command took for this process is ours already.
@@ -66,22 +53,36 @@ DdeServer::Start DdeServer::start()
         }
     }
     m_lockFd = fd;
-
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // Past this many waiting connections the kernel holds the rest until we take some.
-    m_server->setMaxPendingConnections(kMaxOpenConnections);
-    // A socket file left by a crashed first instance is ours to replace: we hold the lock.
-    QLocalServer::removeServer(m_socketPath);
-    if (!m_server->listen(m_socketPath))
-        return Start::Failed;
-    connect(m_server, &QLocalServer::newConnection, this, &DdeServer::onNewConnection);
     return Start::First;
+}
+
+bool DdeServer::listen()
+{
+    if (isListening())
+        return true;
+    if (m_lockFd < 0)
+        return false;
+    m_listener = std::make_unique<DdeListener>(DdeListener::Handlers{
+        [this](const QString &text) { taken(text); },
+        [this](const QString &reason) {
+            QMetaObject::invokeMethod(this, [this, reason] { emit connectionRejected(reason); }, Qt::QueuedConnection);
+        }});
+    if (!m_listener->listen(QFile::encodeName(m_socketPath).toStdString())) {
+        m_listener.reset();
+        return false;
+    }
+    return true;
 }
 
 bool DdeServer::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listener && m_listener->isListening();
+}
+
+int DdeServer::queuedCount() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_queue.size());
 }
 
 void DdeServer::setReady()
@@ -90,114 +91,41 @@ void DdeServer::setReady()
     deliver();
 }
 
-void DdeServer::deliverLater()
+// On the listener's thread: the sender has been told it is taken.
+void DdeServer::taken(const QString &text)
 {
-    // Never from inside a socket's handler: the receiver lets events through, and those may
-    // delete the very socket whose signal is still being raised.
-    if (m_ready && !m_deliveryQueued) {
-        m_deliveryQueued = true;
-        QMetaObject::invokeMethod(this, &DdeServer::deliver, Qt::QueuedConnection);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.append(text);
     }
+    QMetaObject::invokeMethod(this, &DdeServer::arrived, Qt::QueuedConnection);
+}
+
+void DdeServer::arrived()
+{
+    emit executeArrived();
+    deliver();
 }
 
 void DdeServer::deliver()
 {
-    m_deliveryQueued = false;
     // A receiver that lets events through may see new strings arrive; they join the queue
     // and this loop hands them on in order.
     if (!m_ready || m_delivering)
         return;
     m_delivering = true;
     QPointer<DdeServer> self(this);
-    while (!m_queue.isEmpty()) {
-        const QString text = m_queue.takeFirst();
+    for (;;) {
+        QString text;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_queue.isEmpty())
+                break;
+            text = m_queue.takeFirst();
+        }
         emit executeReceived(text);
         if (!self)
             return;
     }
     m_delivering = false;
-}
-
-void DdeServer::onNewConnection()
-{
-    while (m_open < kMaxOpenConnections) {
-        QLocalSocket *socket = m_server->nextPendingConnection();
-        if (!socket)
-            break;
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
-            reject(socket, QStringLiteral("peer of another user"), false);
-            continue;
-        }
-        ++m_open;
-        connect(socket, &QObject::destroyed, this, [this] {
-            --m_open;
-            // A freed place serves the next waiting connection.
-            if (!m_closing && m_server && m_server->hasPendingConnections())
-                QMetaObject::invokeMethod(this, &DdeServer::onNewConnection, Qt::QueuedConnection);
-        });
-        auto *timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, socket] {
-            // After a busy stretch the time-out may come before the bytes that arrived in
-            // time: take those first (a complete frame is answered and marks the socket done).
-            socket->waitForReadyRead(0);
-            if (socket->bytesAvailable() > 0)
-                onReadyRead(socket);
-            reject(socket, QStringLiteral("read time-out"), false);
-        });
-        timer->start(Dde::kReadTimeoutMs);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
-    }
-}
-
-void DdeServer::onReadyRead(QLocalSocket *socket)
-{
-    if (socket->property(kDoneProperty).toBool()) {
-        socket->readAll();
-        return;
-    }
-    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
-    // Never read past one frame's worth: an oversized sender is cut off, not buffered.
-    buffer += socket->read(Dde::kHeaderBytes + Dde::kMaxMessageBytes + 1 - buffer.size());
-    const Dde::FrameParse parsed = Dde::parseFrame(buffer);
-    switch (parsed.state) {
-    case Dde::FrameParse::State::NeedMore:
-        socket->setProperty(kBufferProperty, buffer);
-        return;
-    case Dde::FrameParse::State::Invalid:
-        reject(socket, parsed.reason, true);
-        return;
-    case Dde::FrameParse::State::Complete:
-        break;
-    }
-    socket->setProperty(kDoneProperty, true);
-    socket->setProperty(kBufferProperty, QVariant());
-    if (auto *timer = socket->findChild<QTimer *>())
-        timer->stop();
-    m_queue.append(parsed.text);
-    socket->write(QByteArray(1, Dde::kAck));
-    socket->flush();
-    socket->disconnectFromServer();
-    deliverLater();
-}
-
-void DdeServer::reject(QLocalSocket *socket, const QString &reason, bool answer)
-{
-    if (socket->property(kDoneProperty).toBool())
-        return;
-    socket->setProperty(kDoneProperty, true);
-    socket->setProperty(kBufferProperty, QVariant());
-    if (auto *timer = socket->findChild<QTimer *>())
-        timer->stop();
-    if (answer && socket->state() == QLocalSocket::ConnectedState) {
-        socket->write(QByteArray(1, Dde::kNak));
-        socket->flush();
-    }
-    socket->disconnectFromServer();
-    if (socket->state() == QLocalSocket::UnconnectedState)
-        socket->deleteLater();
-    emit connectionRejected(reason);
 }

@@ -11,22 +11,24 @@
 //   connect(&server, &DdeServer::executeReceived, receiver, ...);
 //   server.setReady();   // queued strings are delivered now, later ones as they arrive
 //
-// start() takes the lock file (a lock left by a crashed instance is taken over) and listens
-// at once, before the slow part of the start-up; what arrives is queued and acknowledged,
-// and delivered only after setReady(), always from the event loop, never from inside a
-// socket's handler. Each connection must come from a process of the
-// same user (checked with SO_PEERCRED) and carry one frame within the read time-out;
-// anything else is dropped without disturbing the server. The strings are untrusted input.
-// The lock is held until the server is destroyed.
+// start() takes the lock (a lock left by a crashed instance is taken over) and listens at
+// once, before the slow part of the start-up. start() is takeLock() then listen(), for a
+// caller that must decide something in between. The socket is served on a thread of the
+// server's own: a later start is answered while the user-interface thread is busy, and what
+// it confirmed is queued there. Strings are delivered only after setReady(), always from
+// the event loop, never from inside another delivery. Each connection must come from a
+// process of the same user (checked with SO_PEERCRED) and carry one frame within the read
+// time-out; anything else is dropped without disturbing the server. The strings are
+// untrusted input. The lock is held, and the thread runs, until the server is destroyed.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
-class QLocalServer;
-class QLocalSocket;
+class DdeListener;
 
 class DdeServer : public QObject {
     Q_OBJECT
@@ -39,34 +41,38 @@ public:
     // Decides whether this process is the first instance; the first one listens.
     // Failed: the link folder, lock or socket could not be made (run as a lone instance).
     Start start();
+    // The two halves of start(): the lock alone (First: this process holds it), then the
+    // socket and its thread.
+    Start takeLock();
+    bool listen();
     bool isListening() const;
     QString socketPath() const { return m_socketPath; }
 
     // The receiver is in place: deliver what was queued, in arrival order.
     void setReady();
     bool isReady() const { return m_ready; }
-    int queuedCount() const { return static_cast<int>(m_queue.size()); }
+    int queuedCount() const;
 
 signals:
     // One execute string from a later start (after setReady()).
     void executeReceived(const QString &text);
-    // A connection was dropped (other user, bad frame, too long, time-out); for diagnostics.
+    // A string was taken, whether or not it can be delivered now (a delivery still running
+    // holds the rest back).
+    void executeArrived();
+    // A connection was dropped (other user, bad frame, too long, time-out, the sender gave
+    // up); for diagnostics.
     void connectionRejected(const QString &reason);
 
 private:
-    void onNewConnection();
-    void onReadyRead(QLocalSocket *socket);
-    void reject(QLocalSocket *socket, const QString &reason, bool answer);
-    void deliverLater();
+    void taken(const QString &text);
+    void arrived();
     void deliver();
 
     int m_lockFd = -1;
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<DdeListener> m_listener;
     QString m_socketPath;
-    QList<QString> m_queue;
+    mutable std::mutex m_mutex;
+    QList<QString> m_queue; // guarded by m_mutex: the listener's thread appends
     bool m_ready = false;
     bool m_delivering = false;
-    bool m_deliveryQueued = false;
-    bool m_closing = false;
-    int m_open = 0;
 };

@@ -83,6 +83,27 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
+// The last word is the sender's: once this byte is out, the first instance takes the
+// string; a sender that gives up before closes instead, and the string is dropped there.
+// A first instance that gave up waiting has shut its reading side, and the write fails.
+bool confirm(int fd)
+{
+    for (;;) {
+        const char byte = Dde::kConfirm;
+        const ssize_t n = ::send(fd, &byte, 1, MSG_NOSIGNAL);
+        if (n == 1)
+            return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p {fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) > 0)
+                continue;
+        }
+        return false;
+    }
+}
+
 enum class Attempt { Accepted, Refused, NotConnected, NoAnswer };
 
 Attempt tryOnce(const std::string &socketPath, const std::string &frame, Clock::time_point deadline)
@@ -121,8 +142,10 @@ Attempt tryOnce(const std::string &socketPath, const std::string &frame, Clock::
             return Attempt::NoAnswer;
         char answer = 0;
         const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n == 1 && answer != Dde::kAck)
+            return Attempt::Refused;
         if (n == 1)
-            return answer == Dde::kAck ? Attempt::Accepted : Attempt::Refused;
+            return confirm(fd) ? Attempt::Accepted : Attempt::NoAnswer;
         if (n == 0 || (errno != EINTR && errno != EAGAIN))
             return Attempt::NoAnswer;
     }

@@ -25,6 +25,9 @@ inline constexpr int kMaxMessageBytes = 32 * 1024;
 inline constexpr int kReadTimeoutMs = 2000;
 inline constexpr char kAck = 0x06;
 inline constexpr char kNak = 0x15;
+inline constexpr char kConfirm = 0x11;
+// How long the first instance waits for the confirmation after its kAck.
+inline constexpr int kConfirmTimeoutMs = 5000;
 
 } // namespace Dde
 
@@ -46,8 +49,9 @@ bool passLockOn(int fd);
 // The lock this process was handed by the command that started it, or -1. Once only.
 int adoptLock();
 
-// Connects (retrying while nobody listens yet), sends one string and waits for the answer.
-// True only when the first instance queued it. The string is sent at most once.
+// Connects (retrying while nobody listens yet), sends one string, waits for the answer and
+// confirms it. True only when the confirmation went out: from then on the first instance
+// has the string, and without it the string is dropped there. Sent at most once.
 bool sendExecute(const std::string &socketPath, std::string_view utf8, int timeoutMs);
 
 } // namespace DdeWire

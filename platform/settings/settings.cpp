@@ -43,11 +43,27 @@ QString GetAppSetting(const QString &appName, const QString &section, const QStr
 
 void SaveAppSetting(const QString &appName, const QString &section, const QString &key, const QString &value)
 {
+    SaveAppSettings(appName, section, {{key, value}});
+}
+
+void SaveAppSettings(const QString &appName, const QString &section, const Values &values)
+{
     const QString file = storeFile(appName);
     QDir().mkpath(QFileInfo(file).absolutePath());
+    // Each sync replaces the whole file and waits for the disk: one for all of them, and
+    // none when every value is stored already (a window closed where it was opened).
     QSettings store(file, QSettings::IniFormat);
-    store.setValue(settingPath(section, key), value);
-    store.sync();
+    bool changed = false;
+    for (const auto &[key, value] : values) {
+        const QString path = settingPath(section, key);
+        const QVariant stored = store.value(path);
+        if (stored.isValid() && stored.toString() == value)
+            continue;
+        store.setValue(path, value);
+        changed = true;
+    }
+    if (changed)
+        store.sync();
 }
 
 QString GetSetting(const QString &section, const QString &key, const QString &defaultValue)
@@ -58,6 +74,11 @@ QString GetSetting(const QString &section, const QString &key, const QString &de
 void SaveSetting(const QString &section, const QString &key, const QString &value)
 {
     SaveAppSetting(App::Title(), section, key, value);
+}
+
+void SaveSettings(const QString &section, const Values &values)
+{
+    SaveAppSettings(App::Title(), section, values);
 }
 
 } // namespace Settings

@@ -1,5 +1,6 @@
 #include "core/module1_placement.h"
 #include "platform/settings/settings.h"
+#include "tests/support/file_replacements.h"
 
 #include <gtest/gtest.h>
 
@@ -107,4 +108,48 @@ TEST(Module1Placement, DragWithoutAWindowSystemMoveIsRefused)
     QWidget w;
     EXPECT_FALSE(RoundAng::DragWindow(&w));
     EXPECT_FALSE(RoundAng::DragWindow(nullptr));
+}
+
+TEST(Module1Placement, EachSaveWritesTheSettingsFileOnce)
+{
+    // A player window saves on every switch of entries; each write of the file waits for
+    // the disk, so the whole placement goes in one.
+    struct Row {
+        const char *name;
+        Qt::WindowStates state;
+        QString resolution;
+    };
+    const Row rows[] = {
+        {"normal", Qt::WindowNoState, GetScreenResolution()},
+        {"maximised", Qt::WindowMaximized, QStringLiteral("2")},
+        {"minimised", Qt::WindowMinimized, QStringLiteral("1")},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString section = QStringLiteral("Form_QT_") + QLatin1String(r.name);
+        QWidget w;
+        w.setObjectName(section);
+        w.move(20, 40);
+        w.resize(300, 200);
+        w.setWindowState(r.state);
+        FileReplacements writes(Settings::storeFile(QStringLiteral("Orvenda")));
+        ASSERT_TRUE(writes.isWatching());
+        SaveFormPosition(&w);
+        EXPECT_EQ(writes.count(), 1);
+        // Closed again where it was: nothing to write.
+        SaveFormPosition(&w);
+        EXPECT_EQ(writes.count(), 1);
+        EXPECT_EQ(Settings::GetSetting(section, QStringLiteral("分辨率")), r.resolution);
+        if (r.state == Qt::WindowNoState) {
+            // All five landed in that one write.
+            EXPECT_EQ(Settings::GetSetting(section, QStringLiteral("上")), QStringLiteral("600"));
+            EXPECT_EQ(Settings::GetSetting(section, QStringLiteral("左")), QStringLiteral("300"));
+            EXPECT_EQ(Settings::GetSetting(section, QStringLiteral("宽")), QStringLiteral("4500"));
+            EXPECT_EQ(Settings::GetSetting(section, QStringLiteral("高")), QStringLiteral("3000"));
+            QWidget restored;
+            restored.setObjectName(section);
+            LoadFormPosition(&restored);
+            EXPECT_EQ(bounds(restored), QRect(20, 40, 300, 200));
+        }
+    }
 }

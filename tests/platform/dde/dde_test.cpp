@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <fcntl.h>
@@ -168,8 +170,9 @@ TEST(DdeServer, QueuesUntilReadyThenDeliversInOrder)
     const QStringList sent = {QStringLiteral("/a/1.mp3"), QStringLiteral("http://example.com/2.wma"), QStringLiteral("/音乐/三.ape")};
     for (const QString &s : sent)
         EXPECT_EQ(sendFromOtherProcess(server.socketPath(), s), 0) << s.toStdString();
-    // Acknowledged, but held back until the receiver is ready.
-    EXPECT_EQ(server.queuedCount(), 3);
+    // Taken (the server's thread queues what the sender confirmed), but held back until the
+    // receiver is ready.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return server.queuedCount() == 3; }));
     EXPECT_TRUE(got.isEmpty());
     server.setReady();
     EXPECT_EQ(got, sent);
@@ -390,4 +393,84 @@ TEST(DdeWire, LockHandedOnIsAdoptedOnlyWhenItIsTheLinksLock)
     // The server closed it: the next start is first again.
     DdeServer again;
     EXPECT_EQ(again.start(), DdeServer::Start::First);
+}
+
+TEST(DdeServer, APausedFirstInstanceTakesExactlyWhatItsSendersWereToldItTook)
+{
+    const QString out = TestEnv::root() + QStringLiteral("/paused.txt");
+    auto first = startHelper({QStringLiteral("instance"), QStringLiteral("/own.mp3"), out, QStringLiteral("120000"), QStringLiteral("0")});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return readLines(out).value(0) == QLatin1String("FIRST"); }, 20000));
+    const pid_t pid = pid_t(first->processId());
+    // Never pid 0: that would stop the whole process group, the test runner included.
+    ASSERT_GT(pid, 0);
+    const auto signal = [&](int sig) { return first->state() != QProcess::NotRunning && ::kill(pid, sig) == 0; };
+    auto resume = qScopeGuard([&] { signal(SIGCONT); });
+    const QString socket = Dde::socketPath();
+
+    struct Sender {
+        QString text;
+        std::unique_ptr<QProcess> process;
+        bool told = false; // exit 0: the first instance said it took the line
+    };
+    std::vector<Sender> senders;
+    const auto send = [&](const QString &group, int count, int timeoutMs) {
+        for (int i = 0; i < count; ++i) {
+            const QString text = QStringLiteral("/%1/%2.mp3").arg(group).arg(i);
+            senders.push_back({text, startHelper({QStringLiteral("send"), socket, text, QString::number(timeoutMs)})});
+        }
+    };
+    const auto ended = [&] {
+        for (const Sender &s : senders)
+            if (s.process->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+
+    // Paused for longer than these senders wait: they give up, and must not be played after.
+    ASSERT_TRUE(signal(SIGSTOP));
+    send(QStringLiteral("gave-up"), 4, 1000);
+    ASSERT_TRUE(TestEnv::waitFor(ended, 30000));
+    // These send while it is paused and are still waiting when it goes on.
+    send(QStringLiteral("waited"), 4, 15000);
+    TestEnv::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(signal(SIGCONT));
+    send(QStringLiteral("after"), 2, 15000);
+    ASSERT_TRUE(TestEnv::waitFor(ended, 30000));
+
+    // Lines are delivered in order: once this one is in, every line taken before it is.
+    ASSERT_EQ(sendFromOtherProcess(socket, QStringLiteral("/last.mp3"), 15000), 0);
+    QStringList received;
+    ASSERT_TRUE(TestEnv::waitFor([&] {
+        received = readLines(out);
+        return received.contains(QStringLiteral("MSG:/last.mp3"));
+    }, 20000));
+    for (Sender &s : senders) {
+        SCOPED_TRACE(s.text.toStdString());
+        ASSERT_EQ(s.process->exitStatus(), QProcess::NormalExit);
+        s.told = s.process->exitCode() == 0;
+        EXPECT_EQ(received.count(QStringLiteral("MSG:") + s.text), s.told ? 1 : 0) << (s.told ? "told taken" : "told not taken");
+        if (s.text.startsWith(QLatin1String("/gave-up/"))) {
+            EXPECT_FALSE(s.told);
+        } else {
+            EXPECT_TRUE(s.told);
+        }
+    }
+    QFile(out + QStringLiteral(".quit")).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(first->waitForFinished(10000));
+}
+
+TEST(DdeServer, EndingTheServerJoinsItsThreadAndFreesTheLink)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto server = std::make_unique<DdeServer>();
+        ASSERT_EQ(server->start(), DdeServer::Start::First);
+        const QString socket = server->socketPath();
+        EXPECT_EQ(sendFromOtherProcess(socket, QStringLiteral("/x.mp3")), 0);
+        EXPECT_TRUE(TestEnv::waitFor([&] { return server->queuedCount() == 1; }));
+        server.reset();
+        // The socket is gone with it, and nobody answers there any more.
+        EXPECT_FALSE(QFileInfo::exists(socket));
+        EXPECT_FALSE(DdeClient::sendExecuteTo(socket, QStringLiteral("/y.mp3"), 300));
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/settings/settings.h"
+#include "tests/support/file_replacements.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -42,4 +43,28 @@ TEST(Settings, ApplicationsAreSeparate)
     Settings::SaveAppSetting(QStringLiteral("Other"), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
     EXPECT_EQ(Settings::GetSetting(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")), QStringLiteral("d"));
     EXPECT_EQ(Settings::GetAppSetting(QStringLiteral("Other"), QStringLiteral("S"), QStringLiteral("K")), QStringLiteral("v"));
+}
+
+TEST(Settings, SeveralKeysOfASectionInOneWrite)
+{
+    Settings::SaveSetting(QStringLiteral("Form_DVD"), QStringLiteral("上"), QStringLiteral("old"));
+    Settings::SaveSetting(QStringLiteral("Form_DVD"), QStringLiteral("留下"), QStringLiteral("kept"));
+    FileReplacements writes(Settings::storeFile(QStringLiteral("Orvenda")));
+    ASSERT_TRUE(writes.isWatching());
+    Settings::SaveSettings(QStringLiteral("Form_DVD"), {{QStringLiteral("分辨率"), QStringLiteral("800*600")},
+                                                        {QStringLiteral("上"), QStringLiteral("15")},
+                                                        {QStringLiteral("a/b"), QStringLiteral("flat")}});
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("分辨率")), QStringLiteral("800*600"));
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("上")), QStringLiteral("15"));
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("a/b")), QStringLiteral("flat"));
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("留下")), QStringLiteral("kept"));
+    // The same values again change nothing, and nothing is written; one new value is.
+    Settings::SaveSettings(QStringLiteral("Form_DVD"), {{QStringLiteral("分辨率"), QStringLiteral("800*600")},
+                                                        {QStringLiteral("上"), QStringLiteral("15")}});
+    EXPECT_EQ(writes.count(), 1);
+    Settings::SaveSettings(QStringLiteral("Form_DVD"), {{QStringLiteral("分辨率"), QStringLiteral("800*600")},
+                                                        {QStringLiteral("新"), QString()}});
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("新"), QStringLiteral("absent")), QString());
 }

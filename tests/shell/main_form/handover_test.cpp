@@ -4,6 +4,7 @@
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
 #include "platform/database/sql_statement.h"
+#include "platform/dde/dde_link.h"
 #include "platform/media/media_control.h"
 #include "platform/runtime/msg_box.h"
 #include "playback/player_windows.h"
@@ -18,10 +19,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTimer>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -127,6 +134,19 @@ void liftPageLimit()
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn))
         Sql::Statement(conn.sql(), "PRAGMA max_page_count = 1073741823").next();
+}
+
+// What music.dat holds, read beside the player that writes it.
+QStringList storedPaths()
+{
+    ModuleDataBase::DbConnection conn;
+    if (!ModuleDataBase::OpenDatabase(conn))
+        return {};
+    QStringList out;
+    Sql::Statement st(conn.sql(), "select 文件路径网址 from 多媒体表");
+    while (st.next())
+        out << st.text(0);
+    return out;
 }
 
 } // namespace
@@ -284,4 +304,169 @@ TEST(HandOver, ABurstIntoAFullDatabaseIsToldOnceAndTheRestGoesToTheStatusBar)
     ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == kStarts + 2; }, 20000));
     EXPECT_EQ(prompts().size(), 2) << prompts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(player.form->ListView1->ListItems().Count(), 1);
+}
+
+TEST(HandOver, APausedPlayerPlaysExactlyTheFilesItsLaterStartsWereToldItTook)
+{
+    // The real program, started as a user starts it, with this test's folders.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUORBEL_MEDIA_AO"), QStringLiteral("null"));
+    env.insert(QStringLiteral("QUORBEL_MEDIA_VO"), QStringLiteral("null"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(QUORBEL_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const pid_t pid = pid_t(program.processId());
+    ASSERT_GT(pid, 0);
+    // Only ever this process, and only while it runs: a signal to pid 0 would reach the
+    // whole process group, the test runner included.
+    const auto signal = [&](int sig) { return program.state() != QProcess::NotRunning && ::kill(pid, sig) == 0; };
+    auto end = qScopeGuard([&] {
+        signal(SIGCONT);
+        signal(SIGTERM);
+        program.waitForFinished(20000);
+    });
+    const auto wav = [](const QString &name) {
+        const QString path = TestEnv::root() + QLatin1Char('/') + name + QStringLiteral(".wav");
+        return TestMedia::writeSilentWav(path, 300) ? path : QString();
+    };
+    // It is the first instance once it listens; a start before that could race it for the lock.
+    ASSERT_TRUE(TestEnv::waitFor([] { return QFileInfo::exists(Dde::socketPath()); }, 30000));
+    const QString warm = wav(QStringLiteral("warm"));
+    auto p = laterStart({warm});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return storedPaths().contains(warm); }, 30000));
+    ASSERT_EQ(program.state(), QProcess::Running) << "the player ended with " << program.exitCode();
+
+    struct Start {
+        QString file;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Start> starts;
+    const auto startGroup = [&](const QString &group, int count) {
+        for (int i = 0; i < count; ++i) {
+            const QString file = wav(group + QString::number(i));
+            starts.push_back({file, laterStart({file})});
+        }
+    };
+    const auto ended = [&] {
+        for (const Start &s : starts)
+            if (s.process->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+    // Paused for longer than a later start waits: those give up and must never play.
+    ASSERT_TRUE(signal(SIGSTOP));
+    startGroup(QStringLiteral("gave-up "), 4);
+    ASSERT_TRUE(TestEnv::waitFor(ended, 30000));
+    // These hand over while it is paused and are still waiting when it goes on.
+    startGroup(QStringLiteral("waited "), 3);
+    TestEnv::waitFor([] { return false; }, 300);
+    ASSERT_TRUE(signal(SIGCONT));
+    startGroup(QStringLiteral("after "), 2);
+    ASSERT_TRUE(TestEnv::waitFor(ended, 30000));
+
+    // Lines are played in order: once this one is stored, every one taken before it is.
+    const QString last = wav(QStringLiteral("last"));
+    p = laterStart({last});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return storedPaths().contains(last); }, 30000));
+    const QStringList stored = storedPaths();
+    for (const Start &s : starts) {
+        SCOPED_TRACE(s.file.toStdString());
+        ASSERT_EQ(s.process->exitStatus(), QProcess::NormalExit);
+        const bool told = s.process->exitCode() == 0;
+        EXPECT_EQ(stored.count(s.file), told ? 1 : 0) << (told ? "exited 0" : "exited 1");
+        EXPECT_EQ(told, !s.file.contains(QLatin1String("/gave-up ")));
+    }
+}
+
+TEST(HandOver, ALineArrivingWhileABoxIsOpenBringsTheBoxToTheFront)
+{
+    auto lift = qScopeGuard([] { liftPageLimit(); });
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString full = TestEnv::root() + QStringLiteral("/满.wav");
+    const QString next = TestEnv::root() + QStringLiteral("/下一个.wav");
+    ASSERT_TRUE(TestMedia::writeSilentWav(full, 300));
+    ASSERT_TRUE(TestMedia::writeSilentWav(next, 300));
+    ASSERT_TRUE(fillDatabase());
+    // A real box this time: the add that fails opens it and waits in its own event loop.
+    MsgBoxTestHook::Uninstall();
+    auto reinstall = qScopeGuard([] { MsgBoxTestHook::Install(); });
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+
+    // The test goes on from a timer, since the box's loop runs while it is open.
+    enum class Stage { WaitForBox, WaitForOther, HandOver, WaitForFront, Closed } stage = Stage::WaitForBox;
+    QPointer<QWidget> box;
+    std::unique_ptr<QProcess> second;
+    int secondExit = -1;
+    bool cameToFront = false;
+    QElapsedTimer clock;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        switch (stage) {
+        case Stage::WaitForBox:
+            if (!modal)
+                return;
+            box = modal;
+            other.raise();
+            other.activateWindow();
+            stage = Stage::WaitForOther;
+            return;
+        case Stage::WaitForOther:
+            if (QApplication::activeWindow() != &other)
+                return;
+            second = laterStart({next});
+            stage = Stage::HandOver;
+            return;
+        case Stage::HandOver:
+            if (second->state() != QProcess::NotRunning)
+                return;
+            secondExit = second->exitCode();
+            clock.start();
+            stage = Stage::WaitForFront;
+            return;
+        case Stage::WaitForFront:
+            cameToFront = box && QApplication::activeWindow() == box;
+            if (!cameToFront && clock.elapsed() < 10000)
+                return;
+            // Room again, so the line held back is stored once the box is answered.
+            liftPageLimit();
+            stage = Stage::Closed;
+            if (box)
+                box->close();
+            return;
+        case Stage::Closed:
+            if (modal)
+                modal->close();
+            return;
+        }
+    });
+    step.start(20);
+    auto first = laterStart({full});
+    ASSERT_TRUE(TestEnv::waitFor([&] { return stage == Stage::Closed && player.handled == 2; }, 60000));
+    EXPECT_EQ(secondExit, 0);
+    EXPECT_TRUE(cameToFront);
+    // Nothing was lost behind the box.
+    EXPECT_TRUE(TestEnv::waitFor([&] { return player.form->ListView1->ListItems().Exists(next); }, 10000));
+}
+
+TEST(HandOver, TheLaterStartLoadsNoCppRuntime)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), QStringLiteral(QUORBEL_EXECUTABLE)});
+    ASSERT_TRUE(readelf.waitForFinished(30000));
+    ASSERT_EQ(readelf.exitCode(), 0) << readelf.readAllStandardError().constData();
+    const QString dynamic = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+    const QRegularExpression needed(QStringLiteral("\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"));
+    QStringList libraries;
+    for (const QRegularExpressionMatch &m : needed.globalMatch(dynamic))
+        libraries << m.captured(1);
+    for (const QString &lib : libraries) {
+        EXPECT_FALSE(lib.startsWith(QLatin1String("libstdc++"))) << lib.toStdString();
+        EXPECT_FALSE(lib.startsWith(QLatin1String("libgcc_s"))) << lib.toStdString();
+    }
 }
