@@ -199,7 +199,7 @@ QString whyNotAdded(const QString &path)
     if (ext.isEmpty() || !Module1::AllTypes.contains(ext, Qt::CaseInsensitive)) {
         if (!local)
             return QStringLiteral("网址中没有可以播放的文件类型");
-        return ext.isEmpty() ? QStringLiteral("没有扩展名，不是可以播放的文件类型")
+        return ext.isEmpty() ? QStringLiteral("没有可以播放的扩展名")
                              : QStringLiteral("不是可以播放的文件类型（%1）").arg(ext);
     }
     struct stat st {};
@@ -246,7 +246,7 @@ void connectLibraryHandlers(MainForm &f)
     f.TreeView1->viewport()->installEventFilter(filter);
 }
 
-int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names)
+int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names, bool tellRefused)
 {
     int last = 0;
     QString untold;
@@ -260,7 +260,7 @@ int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &na
                 QString path = p;
                 if (const int n = 本地文件加入播放列表(path, command.cursor(), names.value(done)))
                     last = n;
-                else if (const QString why = whyNotAdded(path); !why.isEmpty() && !command.failed())
+                else if (const QString why = tellRefused ? whyNotAdded(path) : QString(); !why.isEmpty() && !command.failed())
                     command.refuse(path, why);
                 // The disk is full or the folder read-only: the rest cannot be stored either.
                 if (command.failed())

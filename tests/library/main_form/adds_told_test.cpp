@@ -186,6 +186,19 @@ TEST_F(LibraryTest, AnAddWhileAnotherProgramHoldsTheDatabaseLockedSaysSo)
     form->命令行播放(b);
     EXPECT_EQ(rowKeys(), QStringList{b});
     EXPECT_EQ(pathsOf(records(kDefault)), QStringList{b});
+
+    // Locked already at the start: the start says so once and how to get the albums back,
+    // and an add still says that it was not stored.
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    auto releaseAgain = qScopeGuard([&] { other.exec("ROLLBACK"); });
+    MsgBoxTestHook::Clear();
+    restart();
+    ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("重新启动"))) << prompts().first().toStdString();
+    form->命令行播放(a);
+    ASSERT_EQ(prompts().size(), 2) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts().last().contains(QStringLiteral("锁定"))) << prompts().last().toStdString();
+    EXPECT_TRUE(prompts().last().contains(a)) << prompts().last().toStdString();
 }
 
 TEST_F(LibraryTest, AnAddWhenTheDatabaseIsALinkToNothingOrAFolderSaysSo)

@@ -60,12 +60,15 @@ void damageWithAnAlbum(const QString &db)
 TEST(DamagedAtStart, AFileStartedWithAndOneHandedOverLeaveTheDamagedFileAsItIs)
 {
     const QString home = TestEnv::root() + QStringLiteral("/damaged-start");
+    const QString setUpRuntime = TestEnv::root() + QStringLiteral("/damaged-set-up");
+    // A runtime folder of its own for the start under test: its hand-over socket shows that
+    // this start, not the one that set up the folder, is serving.
     const QString runtime = TestEnv::root() + QStringLiteral("/damaged-run");
     ASSERT_TRUE(QDir().mkpath(home));
     {
         // The first start sets up the data folder.
         QProcess setUp;
-        QProcessEnvironment env = session(home, runtime);
+        QProcessEnvironment env = session(home, setUpRuntime);
         env.insert(QStringLiteral("QUORBEL_EXIT_WHEN_LOADED"), QStringLiteral("1"));
         setUp.setProcessEnvironment(env);
         setUp.start(QStringLiteral(QUORBEL_EXECUTABLE), {});
@@ -93,7 +96,9 @@ TEST(DamagedAtStart, AFileStartedWithAndOneHandedOverLeaveTheDamagedFileAsItIs)
     QProcess later;
     later.setProcessEnvironment(session(home, runtime));
     later.start(QStringLiteral(QUORBEL_EXECUTABLE), {handed});
-    ASSERT_TRUE(later.waitForFinished(30000));
+    ASSERT_TRUE(later.waitForFinished(30000))
+        << "first: " << int(first.state()) << " exit " << first.exitCode() << " status " << int(first.exitStatus())
+        << "\n" << first.readAllStandardError().constData() << "\nlater:\n" << later.readAllStandardError().constData();
     EXPECT_EQ(later.exitCode(), 0);
 
     // The damage is told (the box waits for the user; its text also goes to stderr).
