@@ -96,6 +96,33 @@ TEST_F(LibraryTest, AFileOfAnImportedListThatIsAddedIsStoredAndKeepsItsRow)
     EXPECT_EQ(rowKeys(), files);
 }
 
+TEST_F(LibraryTest, AnImportedRowWhoseRecordIsNotStoredStaysWithoutOne)
+{
+    const QString file = makeFile(QStringLiteral("imported-lost/a.mp3"));
+    const QString listFile = TestEnv::root() + QStringLiteral("/imported-lost.txt");
+    {
+        QFile f(listFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.toUtf8() + "->a.mp3\r\n");
+    }
+    addAlbum(QStringLiteral("Mine"));
+    show(QStringLiteral("Mine"));
+    CommonDialogTestHook::QueueAnswer({{listFile}, 0});
+    form->menu导入网址列表l2_Click();
+    ASSERT_EQ(rowKeys(), QStringList{file});
+    // The file is found damaged: the add is told as not stored, and the row keeps no id that
+    // its record never got.
+    ModuleDataBase::NoteDatabaseDamaged(ModuleDataBase::DbPath());
+    MsgBoxTestHook::Clear();
+    form->命令行播放(file);
+    EXPECT_EQ(rowKeys(), QStringList{file});
+    EXPECT_FALSE(form->ListView1->ListItems().Item(1).Tag().isValid());
+    ASSERT_FALSE(prompts().isEmpty());
+    EXPECT_TRUE(prompts().last().startsWith(QStringLiteral("数据库文件已损坏，新加入的文件没有保存到专辑中。")))
+        << prompts().last().toStdString();
+    EXPECT_TRUE(prompts().last().contains(file)) << prompts().last().toStdString();
+}
+
 TEST_F(LibraryTest, ALocalFileWithAHashInItsNameIsAddedAndPlayedByEveryCommand)
 {
     const auto ways = addWays();
