@@ -32,9 +32,12 @@ QString GetFileExtension(const QString &path)
     qsizetype i = s.lastIndexOf(QLatin1Char('/'));
     if (i >= 0)
         s = s.mid(i + 1);
-    i = s.lastIndexOf(QLatin1Char('#'));
-    if (i >= 0)
-        s = s.left(i);
+    // Only an address has a fragment; "#" is an ordinary character of a local file's name.
+    if (path.contains(QLatin1String("://"))) {
+        i = s.lastIndexOf(QLatin1Char('#'));
+        if (i >= 0)
+            s = s.left(i);
+    }
     i = s.lastIndexOf(QLatin1Char('.'));
     if (i < 0)
         return QString();

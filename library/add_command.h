@@ -3,13 +3,16 @@
 // One adding command on the play list: the database, one transaction and one insert cursor
 // for the whole batch, the rows it appends, and the progress bar.
 //
-//   AddCommand command(form, paths.size());
+//   AddCommand command(form, paths);
 //   for (...) {
 //       form.本地文件加入播放列表(path, command.cursor());
 //       if (command.failed()) break;          // the rest could not be stored either
 //       command.advance(++done);
 //   }
 //   command.finish();                          // commits; false: the rows are taken out again
+//
+// Nothing is stored before the background check of music.dat has answered: a file it finds
+// damaged is left as it was, and the adds are told as not stored.
 //
 // The records reach the disk with the one commit at the end. When that commit (or an insert)
 // fails, the engine has rolled back every record of the command: the rows it appended would
@@ -20,8 +23,10 @@
 #include "library/progress_pacer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class MainForm;
 namespace Sql {
@@ -30,7 +35,7 @@ class Transaction;
 
 class AddCommand {
 public:
-    AddCommand(MainForm &form, int total);
+    AddCommand(MainForm &form, const QStringList &paths);
     ~AddCommand();
     AddCommand(const AddCommand &) = delete;
     AddCommand &operator=(const AddCommand &) = delete;
@@ -41,13 +46,22 @@ public:
     void advance(int done) { m_progress.advance(done); }
     // Rows from here on (0-based) are the command's own.
     int firstNewRow() const { return m_firstNewRow; }
+    // A path the command did not add, and why: told with the command's end, by the same
+    // burst rule as a failure to store.
+    void refuse(const QString &path, const QString &why);
     bool finish();
-    // Why the records were not stored, when finish() told it by no box; "" otherwise.
+    // Why the records were not stored or paths not added, when finish() told it by no box;
+    // "" otherwise.
     QString statusNote() const { return m_statusNote; }
 
 private:
     // A box for the first failure of a burst; the rest of the burst goes to the status bar.
     void tell(const QString &why);
+    // The paths, for a message about them: a few, then how many more.
+    static QString listed(const QStringList &lines);
+    // Rows shown before the command without a record: an add may have given them one.
+    void forgetRecordsGivenToOlderRows();
+    bool storedAny() const;
 
     MainForm &m_form;
     ModuleDataBase::DbConnection m_conn;
@@ -55,6 +69,9 @@ private:
     std::unique_ptr<ModuleDataBase::EntryInsertCursor> m_cursor;
     ProgressPacer m_progress;
     int m_firstNewRow = 0;
+    QStringList m_paths;
+    std::vector<int> m_rowsWithoutRecord;
+    QStringList m_refused; // "path: why" 
     bool m_open = false;
     bool m_finished = false;
     bool m_stored = false;

@@ -5,6 +5,8 @@
 //
 //   m_check.start(this, [](const QString &path, bool whole) { ... });  // done on the UI thread
 //
+// A change to the database meanwhile waits for the answer (ModuleDataBase::WaitForCheck):
+// on the receiver's thread the answer is then given at once, not later through the event loop.
 // The destructor waits for a check still running; the answer of one that ends after its
 // receiver is gone is dropped.
 #include <QString>
@@ -29,5 +31,7 @@ public:
     void wait();
 
 private:
+    struct Run;
     std::unique_ptr<QThread> m_thread;
+    std::shared_ptr<Run> m_run;
 };

@@ -224,9 +224,9 @@ int Form_SsWJ::AddFoundFilesToList()
     if (!main || main->ExitFlag || FileList.isEmpty())
         return 0;
     // The same add as a drop of files: one database command, rows the list does not hold yet,
-    // playable types only.
+    // playable types only (a name the pattern matched but the add refuses is no news).
     const int before = main->ListView1->ListItems().Count();
-    main->addPathsToPlayList(FileList);
+    main->addPathsToPlayList(FileList, {}, false);
     return std::max(0, main->ListView1->ListItems().Count() - before);
 }
 

@@ -13,18 +13,22 @@
 #include "platform/controls/tree_view.h"
 #include "platform/runtime/msg_box.h"
 #include "platform/runtime/text.h"
+#include "shell/type_lists.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,6 +188,26 @@ private:
     QObject *m_tree;
 };
 
+// Why a path the add took as it is (cleaned) gave no row; "" for a local name where nothing
+// stands, which the command line tells in its own words.
+QString whyNotAdded(const QString &path)
+{
+    const QString ext = Module1::GetFileExtension(path);
+    const bool local = isLocalKey(path);
+    if (local && nameIsFree(path))
+        return QString();
+    if (ext.isEmpty() || !Module1::AllTypes.contains(ext, Qt::CaseInsensitive)) {
+        if (!local)
+            return QStringLiteral("网址中没有可以播放的文件类型");
+        return ext.isEmpty() ? QStringLiteral("没有可以播放的扩展名")
+                             : QStringLiteral("不是可以播放的文件类型（%1）").arg(ext);
+    }
+    struct stat st {};
+    if (local && (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)))
+        return QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹") : QStringLiteral("不是一个普通文件");
+    return QString();
+}
+
 } // namespace
 
 void connectLibraryHandlers(MainForm &f)
@@ -222,13 +246,13 @@ void connectLibraryHandlers(MainForm &f)
     f.TreeView1->viewport()->installEventFilter(filter);
 }
 
-int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names)
+int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names, bool tellRefused)
 {
     int last = 0;
     QString untold;
     {
         // One command, one commit: the records of a big drop reach the disk with one flush.
-        AddCommand command(*this, int(paths.size()));
+        AddCommand command(*this, paths);
         if (command.isOpen()) {
             library().batchAdding = true;
             int done = 0;
@@ -236,6 +260,8 @@ int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &na
                 QString path = p;
                 if (const int n = 本地文件加入播放列表(path, command.cursor(), names.value(done)))
                     last = n;
+                else if (const QString why = tellRefused ? whyNotAdded(path) : QString(); !why.isEmpty() && !command.failed())
+                    command.refuse(path, why);
                 // The disk is full or the folder read-only: the rest cannot be stored either.
                 if (command.failed())
                     break;

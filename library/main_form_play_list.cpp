@@ -242,7 +242,13 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
     int result = 在LV1中查找文件路径(路径);
     const QString ext = Module1::GetFileExtension(路径);
     const bool playable = !ext.isEmpty() && Module1::AllTypes.contains(ext, Qt::CaseInsensitive);
-    if (result == 0 && playable) {
+    // A row shown without a record (an imported list's) is not in the album yet: the add
+    // stores it and gives that row its record.
+    const int unkept = result > 0 && rs && rs->isOpen() &&
+                               ListView1->listModel()->row(result - 1).tag.toLongLong() <= 0
+                           ? result - 1
+                           : -1;
+    if ((result == 0 || unkept >= 0) && playable) {
         ModuleDataBase::MediaRecord record;
         QString icon;
         bool found = true;
@@ -263,7 +269,13 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
             // The record first: a row appears only with an id its record really has, and a
             // record that cannot be stored adds no row.
             const bool stored = rs && rs->isOpen();
-            if (!stored || ModuleDataBase::InsertMediaRecord(*rs, record) > 0) {
+            if (unkept >= 0) {
+                ListViewModel *model = ListView1->listModel();
+                record.文件名 = model->row(unkept).text;
+                record.文件路径网址 = model->row(unkept).key;
+                if (ModuleDataBase::InsertMediaRecord(*rs, record) > 0)
+                    model->setTag(unkept, record.id);
+            } else if (!stored || ModuleDataBase::InsertMediaRecord(*rs, record) > 0) {
                 ListViewModel *model = ListView1->listModel();
                 const int row = model->append(路径, record.文件名, icon);
                 if (row >= 0) {

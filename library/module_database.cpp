@@ -188,6 +188,19 @@ QString compactInto(const QString &path, const QString &copy, const QString &pas
     return error;
 }
 
+// A file keyed the old way, opened so: whether the engine finds a page of it damaged (the
+// known damage of its path counts without a second look).
+bool legacyDamaged(Sql::Connection &legacy, const QString &path)
+{
+    const QString dbPath = DbPath();
+    if (DatabaseDamaged() && (path == dbPath || resolved(path) == resolved(dbPath)))
+        return true;
+    Sql::Statement check(legacy, "PRAGMA quick_check(1)");
+    if (check.next())
+        return check.text(0) != QLatin1String("ok");
+    return legacy.lastFailure() == Sql::Failure::Corrupt || legacy.lastFailure() == Sql::Failure::NotADb;
+}
+
 // Gives a program data folder without a database an empty one.
 void seedFolder(const QString &folder)
 {
@@ -255,9 +268,24 @@ std::shared_ptr<Sql::Connection> openKeyed(const QString &path, const QString &p
         auto legacy = std::make_shared<Sql::Connection>();
         if (!legacy->open(path, password, Sql::OpenMode::Existing, busyTimeoutMs))
             return nullptr;
-        // A failed rekey (a read-only file) leaves it readable the old way; compaction
-        // writes its copy with the new key in any case.
-        legacy->rekey(FileKey(password));
+        // The rekey rewrites every page: a damaged file is never given it. It stays as it is,
+        // readable the old way as far as it can be read, and is told as damaged.
+        if (legacyDamaged(*legacy, path)) {
+            noteDamageAt(path);
+            keepFromWriting(*legacy);
+        } else if (!legacy->rekey(FileKey(password))) {
+            // A failed rekey (a read-only file) leaves it readable the old way; compaction
+            // writes its copy with the new key in any case. The connection the rekey failed
+            // on is not trusted further.
+            const Sql::Failure why = legacy->lastFailure();
+            legacy = std::make_shared<Sql::Connection>();
+            if (!legacy->open(path, password, Sql::OpenMode::Existing, busyTimeoutMs))
+                return nullptr;
+            if (why == Sql::Failure::Corrupt || why == Sql::Failure::NotADb) {
+                noteDamageAt(path);
+                keepFromWriting(*legacy);
+            }
+        }
         connection = legacy;
     }
     if (!registerFunctions(*connection)) {
@@ -415,7 +443,7 @@ bool OpenDatabase(DbConnection &conn, const QString &pathArg, const QString &pas
         }
         noteOpenedOrDamaged(conn.m_closed, failed.kind, path);
         conn.m_connection.reset();
-        conn.m_closed.setLastError(failed.error);
+        conn.m_closed.setLastError(failed.error, failed.kind);
         message = failed.error.isEmpty() ? QStringLiteral("连接数据库失败！") : QStringLiteral("连接数据库出错：") + failed.error;
     } else {
         message = QStringLiteral("找不到数据库文件!");
@@ -455,6 +483,11 @@ QString DescribeWriteFailure(DbConnection &conn)
     const auto writable = [](const QString &path) {
         return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
     };
+    // Gone, a link to nothing, a folder: the start told it already; an add tells it again,
+    // with what brings the albums back.
+    if (!identityOf(DbPath()))
+        return QStringLiteral("找不到数据库文件，") + lost + QStringLiteral("\r\n") + file +
+               QStringLiteral("\r\n请放回这个文件后重新启动本软件。");
     switch (conn.sql().lastFailure()) {
     case Sql::Failure::Full:
         return QStringLiteral("磁盘已满，") + lost + QStringLiteral("\r\n数据文件夹：") + folder;
@@ -555,7 +588,7 @@ bool CompactDatabase(const QString &pathArg, bool showMessages, const QString &p
     const QString failed = QStringLiteral("压缩数据库出错：");
     // A copy of a damaged file would be short of what could not be read, and would replace
     // the file that still holds it.
-    if (DatabaseDamaged()) {
+    if (!WaitForCheck() || DatabaseDamaged()) {
         showError(showMessages, failed + QStringLiteral("数据库文件已损坏"));
         return false;
     }

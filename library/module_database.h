@@ -167,6 +167,19 @@ void NoteDatabaseDamaged(const QString &path);
 bool DatabaseDamaged();
 void TellDatabaseDamage();
 
+// No change reaches the file before its whole-file check has answered: a damaged file stays
+// as it was found.
+//   NoteCheckRunning(path, wait)  a check of path runs; wait() blocks until it has answered
+//                                 (and calls NoteCheckAnswered)
+//   NoteCheckAnswered(path, whole)  its answer, for the run
+//   WaitForCheck()                waits for the running check, or checks here when none has
+//                                 run; true when the file may be written
+//   WritableAfterCheck(conn)      the same, and a damaged file's conn refuses changes
+void NoteCheckRunning(const QString &path, std::function<void()> waitForAnswer);
+void NoteCheckAnswered(const QString &path, bool whole);
+bool WaitForCheck();
+bool WritableAfterCheck(DbConnection &conn);
+
 // One record of 多媒体表.
 struct MediaRecord {
     qint64 id = 0;

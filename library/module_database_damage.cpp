@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <functional>
+
 namespace ModuleDataBase {
 
 namespace {
@@ -17,6 +19,9 @@ struct DamageState {
     QMutex mutex;
     QString path; // the DbPath() found damaged; empty while nothing was found
     bool told = false;
+    QString checkedPath; // the DbPath() whose whole-file check has answered
+    QString runningPath; // the DbPath() whose check runs now, with how to wait for it
+    std::function<void()> waitForRunning;
 };
 
 DamageState &damage()
@@ -42,6 +47,16 @@ void forgetDamage()
     QMutexLocker lock(&d.mutex);
     d.path.clear();
     d.told = false;
+    d.checkedPath.clear();
+    d.runningPath.clear();
+    d.waitForRunning = nullptr;
+}
+
+void noteDamageAt(const QString &file)
+{
+    const QString path = DbPath();
+    if (file == path || resolved(file) == resolved(path))
+        noteDamage(path);
 }
 
 void keepFromWriting(Sql::Connection &connection)
@@ -102,6 +117,63 @@ void NoteDatabaseDamaged(const QString &path)
         noteDamage(path);
 }
 
+void NoteCheckRunning(const QString &path, std::function<void()> waitForAnswer)
+{
+    DamageState &d = damage();
+    QMutexLocker lock(&d.mutex);
+    d.runningPath = path;
+    d.waitForRunning = std::move(waitForAnswer);
+}
+
+void NoteCheckAnswered(const QString &path, bool whole)
+{
+    if (!whole)
+        NoteDatabaseDamaged(path);
+    DamageState &d = damage();
+    QMutexLocker lock(&d.mutex);
+    if (d.runningPath == path) {
+        d.runningPath.clear();
+        d.waitForRunning = nullptr;
+    }
+    if (path == DbPath())
+        d.checkedPath = path;
+}
+
+bool WaitForCheck()
+{
+    const QString path = DbPath();
+    std::function<void()> waitForRunning;
+    {
+        DamageState &d = damage();
+        QMutexLocker lock(&d.mutex);
+        if (d.checkedPath == path)
+            return d.path != path;
+        if (d.runningPath == path)
+            waitForRunning = d.waitForRunning;
+    }
+    if (waitForRunning)
+        waitForRunning();
+    bool checked = false;
+    {
+        DamageState &d = damage();
+        QMutexLocker lock(&d.mutex);
+        checked = d.checkedPath == path;
+    }
+    // No check has run on this file yet (the window is not up, or there is none): this change
+    // waits for one of its own.
+    if (!checked)
+        NoteCheckAnswered(path, CheckDatabaseFile(path, DbPassword()));
+    return !DatabaseDamaged();
+}
+
+bool WritableAfterCheck(DbConnection &conn)
+{
+    if (WaitForCheck())
+        return true;
+    Files::keepFromWriting(conn.sql());
+    return false;
+}
+
 void TellDatabaseDamage()
 {
     if (!DatabaseDamaged())
@@ -114,6 +186,8 @@ void TellDatabaseDamage()
         d.told = true;
     }
     const QString file = Files::resolved(DbPath());
+    // Also for a log or a terminal: the box may wait unseen behind other windows.
+    qWarning("%s", qPrintable(QStringLiteral("数据库文件已损坏：") + file));
     MsgBox(QStringLiteral("数据库文件已损坏：") + file +
                QStringLiteral("\r\n专辑中的部分内容无法读出。本次运行不再向这个文件写入，专辑和播放列表的改动不会保存。"
                               "\r\n请退出本软件，把这个文件复制保存后移走；下次启动时会建立一个新的空数据库。"),

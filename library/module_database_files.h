@@ -49,5 +49,7 @@ void noteOpenSuccess();
 void noteOpenedOrDamaged(Sql::Connection &connection, Sql::Failure failure, const QString &path);
 void keepFromWriting(Sql::Connection &connection);
 void forgetDamage();
+// Damage met on file (DbPath() or the file its link names) counts for the database.
+void noteDamageAt(const QString &file);
 
 } // namespace ModuleDataBase::Files

@@ -1,6 +1,8 @@
 // The statement vocabulary of the program against music.dat. Every value is bound.
 #include "library/module_database.h"
 
+#include "library/module_database_files.h"
+
 #include "platform/database/sql_statement.h"
 #include "platform/database/sql_transaction.h"
 #include "platform/runtime/text.h"
@@ -65,10 +67,21 @@ constexpr char kAlbumCondition[] = "专辑名 = ?1";
 // stay wildcards, but the text is still a bound value.
 constexpr char kSearchCondition[] = "quorbel_fold(文件名) LIKE '%' || quorbel_fold(?1) || '%'";
 
+// A change waits for the check of the whole file; a file found damaged takes none.
+bool mayChange(Sql::Connection &connection)
+{
+    if (WaitForCheck())
+        return true;
+    Files::keepFromWriting(connection);
+    return false;
+}
+
 // Runs one changing statement whose values are bound by the caller's binder.
 template<typename Binder>
 bool change(DbConnection &conn, const char *sql, Binder bind)
 {
+    if (!mayChange(conn.sql()))
+        return false;
     Sql::Statement statement(conn.sql(), sql);
     bind(statement);
     return statement.exec();
@@ -111,6 +124,8 @@ AlbumTableCursor::~AlbumTableCursor() = default;
 
 bool AlbumTableCursor::AddNew(const QString &albumName)
 {
+    if (!m_connection || !mayChange(*m_connection))
+        return false;
     m_insert->bind(1, albumName);
     const bool ok = m_insert->exec();
     m_insert->reset();
@@ -199,6 +214,10 @@ qint64 EntryInsertCursor::insert(MediaRecord &record)
     record.id = 0;
     if (!isOpen())
         return 0;
+    if (!mayChange(*m_connection)) {
+        m_failed = true;
+        return 0;
+    }
     if (!m_batch) {
         m_batch = std::make_unique<Sql::Transaction>(*m_connection);
         m_batchStartedMs = nowMs();

@@ -27,6 +27,27 @@ QString fileUrlToPath(const QString &text)
     return c.kind == PathKind::Disk ? c.path : text;
 }
 
+QString absoluteIn(const QString &line, const QString &folder)
+{
+    const QByteArray text = line.toUtf8();
+    const QByteArray base = folder.toUtf8();
+    return QString::fromStdString(CommandLine::absolute(std::string_view(text.constData(), size_t(text.size())),
+                                                        std::string_view(base.constData(), size_t(base.size()))));
+}
+
+// An absolute path cleaned by the same rule as a relative one joined to its folder:
+// "/a/../a/./w.wav" is "/a/w.wav", so a file already in the album is found again.
+QString cleanAbsolute(const QString &line)
+{
+    qsizetype from = 0;
+    while (from < line.size() && line.at(from) == QLatin1Char('/'))
+        ++from;
+    const QString below = line.mid(from);
+    if (below.isEmpty() || below.contains(QLatin1String("://")))
+        return line;
+    return absoluteIn(below, QStringLiteral("/"));
+}
+
 } // namespace
 
 FormLogin::FormLogin(QWidget *parent) : QWidget(parent)
@@ -66,10 +87,9 @@ QString FormLogin::cleanCommandLine(const QStringList &arguments)
 
 QString FormLogin::makeAbsolute(const QString &line, const QString &folder)
 {
-    const QByteArray text = line.toUtf8();
-    const QByteArray base = folder.toUtf8();
-    return QString::fromStdString(CommandLine::absolute(std::string_view(text.constData(), size_t(text.size())),
-                                                        std::string_view(base.constData(), size_t(base.size()))));
+    if (line.startsWith(QLatin1Char('/')))
+        return cleanAbsolute(line);
+    return absoluteIn(line, folder);
 }
 
 FormLogin::Role FormLogin::Form_Load(const QStringList &arguments)
@@ -138,7 +158,10 @@ void FormLogin::Form_LinkExecute(const QString &text)
         enqueue(QString());
         return;
     }
-    const QString line = cleanText(text);
+    QString line = cleanText(text);
+    // Later starts send paths absolute, but not always clean (the launcher's own hand-over).
+    if (line.startsWith(QLatin1Char('/')))
+        line = cleanAbsolute(line);
     if (!line.isEmpty())
         enqueue(line);
 }

@@ -267,7 +267,8 @@ public:
     void menu从剪贴板添加文件_Click();
     void menu加入网址_Click();
     // Adds a batch of paths in one database operation; gives the last row index (or 0).
-    int addPathsToPlayList(const QStringList &paths, const QStringList &names = {});
+    // Paths it does not add are told (tellRefused), unless the caller chose them by pattern.
+    int addPathsToPlayList(const QStringList &paths, const QStringList &names = {}, bool tellRefused = true);
     // Tag columns and remarks (library/main_form_tags.cpp).
     void ShowItemMusicInfo(int &index); // 1-based row of ListView1
     void 显示音乐文件信息();

@@ -26,6 +26,8 @@ TEST(Module1Paths, ExtensionOfPathsAndUrls)
     checkTable(GetFileExtension, {
         {"http://host/a/b.MP3#x", "MP3"},
         {"http://host/a/b.mp3#x.y", "mp3"},
+        {"/music/Symphony #5.mp3", "mp3"}, // a local name keeps its "#"
+        {"/music/#1/a#b.wma", "wma"},
         {"C:\\a.b\\file", ""},
         {"/a.b/file", ""},
         {"x.abcdefg", ""},      // seven characters are no extension

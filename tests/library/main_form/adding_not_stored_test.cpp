@@ -150,24 +150,31 @@ public:
         MsgBoxTestHook::Clear();
 
         const QStringList refused = newFiles(QStringLiteral("refused"), 40);
+        // One of them is shown already without a record, as an imported list shows it.
+        const QString shown = refused.first();
+        ASSERT_EQ(form->ListView1->listModel()->append(shown, QStringLiteral("shown")), 2);
         if (!fault.arm()) {
             fault.lift();
             GTEST_SKIP() << fault.name << " cannot be made on this machine";
         }
         auto lift = qScopeGuard([&] { fault.lift(); });
-        EXPECT_EQ(form->addPathsToPlayList(refused), 0);
+        // Nothing new is given: at most the row that had the first path already.
+        const int given = form->addPathsToPlayList(refused);
+        EXPECT_TRUE(given == 0 || given == 3) << given;
         lift.dismiss();
         fault.lift();
 
-        // The rows whose records were rolled back are gone, and the user heard once why.
-        EXPECT_EQ(rowKeys(), before);
+        // The rows whose records were rolled back are gone, the row shown before keeps no id
+        // of a record it never got, and the user heard once why.
+        EXPECT_EQ(rowKeys(), before + QStringList{shown});
+        EXPECT_FALSE(form->ListView1->ListItems().Item(3).Tag().isValid());
         ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(prompts().first().startsWith(fault.told)) << prompts().first().toStdString();
-        EXPECT_EQ(panel(3), QStringLiteral("文件数：2"));
+        EXPECT_EQ(panel(3), QStringLiteral("文件数：3"));
         EXPECT_EQ(records(kDefault).size(), 2u);
 
         // The next add gets ids of its own: no row names another row's record.
-        const QStringList after = newFiles(QStringLiteral("after"), 3);
+        const QStringList after = QStringList{shown} + newFiles(QStringLiteral("after"), 3);
         ASSERT_GT(form->addPathsToPlayList(after), 0);
         EXPECT_EQ(rowKeys(), before + after);
         expectTagsNameTheirRecords();

@@ -2,8 +2,11 @@
 // missing or held locked by another program.
 #include "library_fixture.h"
 
+#include "library/module_database_schema.h"
 #include "platform/database/sql_connection.h"
+#include "tests/support/damaged_page.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
@@ -253,14 +256,8 @@ TEST_F(LibraryTest, ADamagedPageIsToldOnceAndTheFileIsWrittenNoMore)
     form.reset();
     ModuleDataBase::ReleaseSharedConnection();
     const QString path = App::Path() + QStringLiteral("/music.dat");
-    {
-        // One page of the entries zeroed in place, as a failing disk leaves it.
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_GE(f.size(), 16384);
-        ASSERT_TRUE(f.seek(f.size() / 2 / 1024 * 1024));
-        ASSERT_EQ(f.write(QByteArray(1024, '\0')), 1024);
-    }
+    // One page of the entries zeroed in place, as a failing disk leaves it.
+    ASSERT_TRUE(TestMedia::zeroPageInTheMiddle(path));
     const QByteArray damaged = contentOf(path);
     MsgBoxTestHook::Clear();
     start();
@@ -291,4 +288,47 @@ TEST_F(LibraryTest, ADamagedPageIsToldOnceAndTheFileIsWrittenNoMore)
     ModuleDataBase::ReleaseSharedConnection();
     EXPECT_EQ(contentOf(path), damaged);
     EXPECT_TRUE(QDir(App::Path()).entryList({QStringLiteral("music.dat?*")}, QDir::Files).isEmpty());
+}
+
+TEST_F(LibraryTest, ADamagedFileKeyedTheOldWayIsToldOnceShownAndLeftAsItIs)
+{
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    const QString path = App::Path() + QStringLiteral("/music.dat");
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        // A music.dat of an earlier version: keyed with the password itself.
+        Sql::Connection c;
+        ASSERT_TRUE(c.open(path, ModuleDataBase::DbPassword(), Sql::OpenMode::Create));
+        ASSERT_TRUE(ModuleDataBase::createSchema(c));
+        Sql::Statement album(c, "INSERT INTO 专辑表 (序号, 专辑名) VALUES (1, ?1)");
+        ASSERT_TRUE(album.bind(1, QStringLiteral("Old")).exec());
+        ASSERT_TRUE(c.exec("BEGIN"));
+        for (int i = 0; i < 300; ++i) {
+            Sql::Statement entry(c, "INSERT INTO 多媒体表 (专辑名, 文件名, 文件路径网址) VALUES (?1, ?2, ?3)");
+            const QString address = QStringLiteral("http://h/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+            ASSERT_TRUE(entry.bind(1, QStringLiteral("Old")).bind(2, address).bind(3, address).exec());
+        }
+        ASSERT_TRUE(c.exec("COMMIT"));
+    }
+    ASSERT_TRUE(TestMedia::zeroPageInTheMiddle(path));
+    const QByteArray damaged = contentOf(path);
+    MsgBoxTestHook::Clear();
+    start();
+    // Told as damaged, once, with where it is; its albums stay in sight.
+    ASSERT_TRUE(TestEnv::waitFor([] { return !prompts().isEmpty(); }, 30000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompts().first().contains(path)) << prompts().first().toStdString();
+    EXPECT_TRUE(prompts().first().contains(QStringLiteral("损坏"))) << prompts().first().toStdString();
+    EXPECT_EQ(nodeTexts(), (QStringList{QStringLiteral("Old")}));
+    EXPECT_TRUE(setAside(path).isEmpty());
+    // Nothing is written into it: no add, no album, no exit step.
+    const QString entry = makeFile(QStringLiteral("old/one.mp3"));
+    form->命令行播放(entry);
+    addAlbum(QStringLiteral("Later"));
+    form->shutdown(false);
+    form.reset();
+    ModuleDataBase::ReleaseSharedConnection();
+    EXPECT_EQ(contentOf(path), damaged);
 }

@@ -94,6 +94,14 @@ public:
         return ModuleDataBase::SelectAlbumEntries(conn, album);
     }
 
+    static QStringList pathsOf(const std::vector<ModuleDataBase::MediaRecord> &stored)
+    {
+        QStringList out;
+        for (const auto &r : stored)
+            out.append(r.文件路径网址);
+        return out;
+    }
+
     static QStringList storedAlbums()
     {
         ModuleDataBase::DbConnection conn;

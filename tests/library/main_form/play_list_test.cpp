@@ -7,14 +7,6 @@
 
 namespace {
 const QString kDefault = QStringLiteral("默认专辑");
-
-QStringList ids(const std::vector<ModuleDataBase::MediaRecord> &rs)
-{
-    QStringList out;
-    for (const auto &r : rs)
-        out.append(r.文件路径网址);
-    return out;
-}
 } // namespace
 
 TEST_F(LibraryTest, TwoRecordsWithOnePathGiveOneRowAndBothStay)
@@ -84,7 +76,7 @@ TEST_F(LibraryTest, OnlyAFileGoneFromAFolderThatIsThereLosesItsRecord)
     QFile::remove(mountPoint); // leaves an empty folder, as an unmounted disk leaves its mount point
     show(kDefault);
     EXPECT_EQ(rowKeys(), QStringList{kept});
-    EXPECT_EQ(ids(records(kDefault)), (QStringList{kept, vanished, mountPoint, windows}));
+    EXPECT_EQ(pathsOf(records(kDefault)), (QStringList{kept, vanished, mountPoint, windows}));
     show(kDefault);
     EXPECT_EQ(rowKeys(), QStringList{kept});
     EXPECT_EQ(panel(3), QStringLiteral("文件数：1"));
@@ -182,7 +174,7 @@ TEST_F(LibraryTest, EntriesBehindALinkToSomethingGoneKeepTheirRecords)
     ASSERT_TRUE(QDir(TestEnv::root() + QStringLiteral("/media/usb")).removeRecursively());
 
     show(kDefault);
-    EXPECT_EQ(ids(records(kDefault)), (QStringList{fileLink, throughFolder, kept}));
+    EXPECT_EQ(pathsOf(records(kDefault)), (QStringList{fileLink, throughFolder, kept}));
     // The link itself stands in the list's folder: its row stays in sight with its record.
     EXPECT_EQ(rowKeys(), (QStringList{fileLink, kept}));
     // Remounted, everything plays again from the same records.

@@ -1,4 +1,5 @@
 // Two sessions of one user (two runtime folders) started on one data folder, as programs.
+#include "tests/shell/main_form/session_env.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,6 @@
 #include <QProcess>
 
 #include <csignal>
-
-namespace {
-
-QProcessEnvironment session(const QString &home, const QString &runtime)
-{
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUORBEL_HOME"), home);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
-} // namespace
 
 TEST(DataFolder, SecondSessionOnTheSameDataFolderSaysSoAndEnds)
 {

@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -290,8 +291,12 @@ TEST(HandOver, ABurstIntoAFullDatabaseIsToldOnceAndTheRestGoesToTheStatusBar)
     ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == kStarts; }, 20000));
     ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(prompts().first().startsWith(QStringLiteral("磁盘已满"))) << prompts().first().toStdString();
-    // The status bar holds the same text on one line.
-    EXPECT_EQ(statusText(*player.form), QString(prompts().first()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    // The status bar holds the same reason on one line, with the file of its own add.
+    const QString reason = prompts().first().section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_TRUE(statusText(*player.form).startsWith(reason + QLatin1Char(' '))) << statusText(*player.form).toStdString();
+    EXPECT_TRUE(std::any_of(files.begin(), files.begin() + kStarts, [&](const QString &f) {
+        return statusText(*player.form).endsWith(QLatin1Char(' ') + f);
+    })) << statusText(*player.form).toStdString();
     EXPECT_EQ(player.form->ListView1->ListItems().Count(), 0);
 
     // Room again: the next add is stored, and a later failure is told by a box again.
@@ -469,4 +474,31 @@ TEST(HandOver, TheLaterStartLoadsNoCppRuntime)
         EXPECT_FALSE(lib.startsWith(QLatin1String("libstdc++"))) << lib.toStdString();
         EXPECT_FALSE(lib.startsWith(QLatin1String("libgcc_s"))) << lib.toStdString();
     }
+}
+
+TEST(HandOver, AnAbsolutePathWithDotsNamesTheFileAlreadyInTheAlbum)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString folder = TestEnv::root() + QStringLiteral("/dots");
+    const QString file = folder + QStringLiteral("/w.wav");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(TestMedia::writeSilentWav(file, 200));
+    const QStringList spellings{file, folder + QStringLiteral("/../dots/./w.wav"),
+                                QStringLiteral("/") + folder + QStringLiteral("//w.wav")};
+    for (const QString &spelling : spellings) {
+        SCOPED_TRACE(spelling.toStdString());
+        const int before = player.handled;
+        auto p = laterStart({spelling});
+        ASSERT_TRUE(TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(p->exitCode(), 0);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == before + 1; }, 10000));
+        ASSERT_EQ(player.form->ListView1->ListItems().Count(), 1);
+        EXPECT_EQ(player.form->ListView1->ListItems().Item(1).Key(), file);
+    }
+    ModuleDataBase::DbConnection conn;
+    ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+    Sql::Statement count(conn.sql(), "SELECT count(*) FROM 多媒体表 WHERE 文件路径网址 LIKE '%w.wav'");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.int64(0), 1);
 }
