@@ -209,8 +209,8 @@ bool SelectAlbumEntries(DbConnection &conn, const QString &albumName, const Reco
 std::vector<MediaRecord> SelectAlbumEntries(DbConnection &conn, const QString &albumName);
 bool SearchEntriesByFileName(DbConnection &conn, const QString &text, const RecordVisitor &visit);
 std::vector<MediaRecord> SearchEntriesByFileName(DbConnection &conn, const QString &text);
-// A long album read in parts: at most limit records whose id is above afterId, in id order.
-// Each part is one short statement, so no read holds the file for long.
+// A long album read in parts: at most limit records (a negative limit: all) whose id is above
+// afterId, in id order. Each part is one short statement, so no read holds the file for long.
 bool SelectAlbumEntriesAfter(DbConnection &conn, const QString &albumName, qint64 afterId, int limit,
                              const RecordVisitor &visit);
 

@@ -104,7 +104,7 @@ void PlayListLoader::load(const QString &album, int atOnce)
         bool more = false;
         {
             ProgressPacer progress(m_form.ProgressBar1, 0);
-            const qint64 limit = atOnce >= kAllAtOnce ? -1 : qint64(atOnce) + 1;
+            const int limit = atOnce >= kAllAtOnce ? -1 : atOnce + 1;
             int read = 0;
             whole = ModuleDataBase::SelectAlbumEntriesAfter(conn, album, 0, limit, [&](const ModuleDataBase::MediaRecord &r) {
                 // One more than is loaded at once: the rest is the worker's.
