@@ -26,10 +26,10 @@ constexpr int kReadRecords = 2000;
 // Rows handed to the window at once.
 constexpr int kBatchRows = 256;
 // The longest the window appends rows before it answers its events again.
-constexpr qint64 kSliceMs = 20;
+constexpr qint64 kSliceMs = 25;
 // The least time between two slices: each slice makes the view lay out all its rows again,
 // so many small slices would cost more than the rows.
-constexpr int kSliceGapMs = 30;
+constexpr int kSliceGapMs = 10;
 
 const QString kLoading = QStringLiteral("正在加载播放列表...");
 
