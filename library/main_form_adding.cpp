@@ -248,6 +248,8 @@ void connectLibraryHandlers(MainForm &f)
 
 int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names, bool tellRefused)
 {
+    // Whether a path is in the list yet is asked of the whole album, never of half of it.
+    finishAlbumLoad(*this);
     int last = 0;
     QString untold;
     {

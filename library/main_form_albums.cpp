@@ -221,6 +221,8 @@ void MainForm::menu重命名_Click()
     }
     if (name == oldName)
         return;
+    // The rest of the shown album is read by its name.
+    finishAlbumLoad(*this);
     selected.setText(name);
     bool renamed = false;
     ModuleDataBase::DbConnection conn;

@@ -3,6 +3,7 @@
 // What the main window's library code keeps between calls.
 #include "library/database_check.h"
 #include "library/module_database.h"
+#include "library/play_list_loader.h"
 #include "shell/main_form.h"
 
 #include <QElapsedTimer>
@@ -29,6 +30,8 @@ struct MainForm::LibraryState {
     QElapsedTimer writeFailureBox;
     // The check of music.dat started once the window is up.
     DatabaseCheck databaseCheck;
+    // Loads albums into ListView1 (made on first use; it needs the window).
+    std::unique_ptr<PlayListLoader> playListLoader;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).
@@ -69,6 +72,11 @@ private:
 };
 // The type name of an existing file (CFileInfo's), asked once per extension and run.
 QString cachedTypeName(MainForm::LibraryState &state, const QString &path);
+// The window's album loader.
+PlayListLoader &playListLoader(MainForm &form);
+// A command that needs the whole play list (or must not meet rows still coming, like an add
+// that asks whether a path is in the list) waits here for the album load in flight.
+void finishAlbumLoad(MainForm &form);
 // Connects the library's handlers to the window's controls and menus (once).
 void connectLibraryHandlers(MainForm &form);
 // Connects the tag commands of the menu 音乐文件信息 (library/main_form_tags.cpp).

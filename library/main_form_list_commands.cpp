@@ -18,7 +18,11 @@ void MainForm::connectListCommandHandlers()
     connect(ListView1, &ListView::afterLabelEdit, this,
             [this](bool &cancel, QString &newString) { ListView1_AfterLabelEdit(cancel, newString); });
     connect(ListView1, &ListView::click, this, [this] { ListView1_Click(); });
-    connect(ListView1, &ListView::columnClick, this, [this](int column) { ListView1_ColumnClick(column); });
+    // A sort, and every command below, acts on the whole album: a load in flight ends first.
+    connect(ListView1, &ListView::columnClick, this, [this](int column) {
+        finishAlbumLoad(*this);
+        ListView1_ColumnClick(column);
+    });
     connect(ListView1, &ListView::keyDown, this, [this](int &keyCode, int shift) { ListView1_KeyDown(keyCode, shift); });
     connect(ListView2, &ListView::beforeLabelEdit, this, [this](bool &cancel) { ListView2_BeforeLabelEdit(cancel); });
     connect(ListView2, &ListView::mouseDown, this,
@@ -47,5 +51,8 @@ void MainForm::connectListCommandHandlers()
         {menu导入网址列表l2, &MainForm::menu导入网址列表l2_Click},
     };
     for (const auto &[action, handler] : menus)
-        connect(action, &QAction::triggered, this, [this, h = handler] { (this->*h)(); });
+        connect(action, &QAction::triggered, this, [this, h = handler] {
+            finishAlbumLoad(*this);
+            (this->*h)();
+        });
 }

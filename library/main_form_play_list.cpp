@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -32,19 +31,6 @@ bool regularFileSize(const QString &path, qint64 &bytes)
         return false;
     bytes = qint64(st.st_size);
     return true;
-}
-
-bool isRegularFile(const QString &path)
-{
-    qint64 bytes = 0;
-    return regularFileSize(path, bytes);
-}
-
-// Sizes a probe or an earlier version stored: digits with grouping and a decimal point.
-bool readsAsNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[0-9,]*\\.?[0-9]+$|^[0-9][0-9,]*\\.?$"));
-    return number.match(text).hasMatch();
 }
 
 } // namespace
@@ -165,70 +151,25 @@ void MainForm::updateFileCountPanel()
     StatusBar1->Panels().Item(3)->setText(QStringLiteral("文件数：") + QString::number(ListView1->ListItems().Count()));
 }
 
+PlayListLoader &playListLoader(MainForm &form)
+{
+    MainForm::LibraryState &state = form.library();
+    if (!state.playListLoader)
+        state.playListLoader = std::make_unique<PlayListLoader>(form);
+    return *state.playListLoader;
+}
+
+void finishAlbumLoad(MainForm &form)
+{
+    if (const auto &loader = form.library().playListLoader)
+        loader->finish();
+}
+
 void MainForm::加载数据库专辑到LV列表(const QString &专辑名)
 {
     if (专辑名.isEmpty())
         return;
-    Module1::CurrentAlbum = 专辑名;
-    StatusBar1->Panels().Item(1)->setText(QStringLiteral("当前专辑:") + 专辑名);
-    StatusBar1->Panels().Item(2)->setText(QStringLiteral("正在加载播放列表..."));
-    ListView1->ListItems().Clear();
-
-    ModuleDataBase::DbConnection conn;
-    bool whole = false;
-    if (ModuleDataBase::OpenDatabase(conn)) {
-        std::vector<NewListItem> rows;
-        GoneRecords gone;
-        int counted = 0;
-        ProgressPacer progress(ProgressBar1, 0);
-        whole = ModuleDataBase::SelectAlbumEntries(conn, 专辑名, [&](const ModuleDataBase::MediaRecord &r) {
-            progress.advance(++counted);
-            const QString path = Text::Trim(r.文件路径网址);
-            const QString name = Text::Trim(r.文件名);
-            if (path.isEmpty() || name.isEmpty())
-                return true;
-            const QString type = Text::Trim(r.文件类型);
-            const QString size = Text::Trim(r.文件大小);
-            NewListItem row;
-            row.key = path;
-            row.text = name;
-            row.tag = r.id;
-            if (!isLocalKey(path)) {
-                row.subItems = {readsAsNumber(size) ? size : QString(), type};
-                row.smallIcon = kNetworkIconKey;
-            } else if (!isRegularFile(path)) {
-                // Something else stands under the name (a pipe, a folder, a link to nothing):
-                // the row stays in sight with its record, so the list and the file count
-                // agree; playing passes over it.
-                if (path.startsWith(QLatin1Char('/')) && !nameIsFree(path)) {
-                    row.subItems = {size, type};
-                    rows.push_back(std::move(row));
-                    return true;
-                }
-                // Only a file that is gone from a folder that is there loses its record.
-                gone.noteIfFolderCanTell(r.id, path);
-                return true;
-            } else {
-                row.subItems = {size, type};
-                row.smallIcon = fileIconKey(path, Module1::GetFileExtension(path));
-            }
-            rows.push_back(std::move(row));
-            return true;
-        });
-        // What was read stays in sight; records are dropped only after a whole read.
-        ListView1->ListItems().AddMany(rows);
-        if (whole)
-            gone.deleteAll(conn);
-        else
-            ModuleDataBase::NoteDamageIfAny(conn);
-    }
-    ModuleDataBase::CloseDatabase(conn);
-    ProgressBar1->setValue(0);
-    ListView1->viewport()->update();
-    updateFileCountPanel();
-    StatusBar1->Panels().Item(2)->setText(whole ? QStringLiteral("加载播放列表完成.")
-                                                : QStringLiteral("加载播放列表出错：专辑没有全部读出。"));
-    ModuleDataBase::TellDatabaseDamage();
+    playListLoader(*this).load(专辑名);
 }
 
 int MainForm::在LV1中查找文件路径(QString &路径) const
@@ -298,6 +239,8 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
 
 void MainForm::AddFileListBoxToPlayList()
 {
+    // The listing's rows are compared with the whole album's.
+    finishAlbumLoad(*this);
     QString folder = File1Path;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');

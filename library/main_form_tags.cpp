@@ -49,6 +49,13 @@ QString MainForm::读取WMA文件的TAG信息(const QString &文件名, bool *ok
 
 void connectTagHandlers(MainForm &f)
 {
-    QObject::connect(f.menu显示音乐文件信息, &QAction::triggered, &f, [&f] { f.显示音乐文件信息(); });
-    QObject::connect(f.menu显示MP3和WMA文件信息, &QAction::triggered, &f, [&f] { f.menu显示MP3和WMA文件信息_Click(); });
+    // The tags of every row are read: the album load in flight ends first.
+    QObject::connect(f.menu显示音乐文件信息, &QAction::triggered, &f, [&f] {
+        finishAlbumLoad(f);
+        f.显示音乐文件信息();
+    });
+    QObject::connect(f.menu显示MP3和WMA文件信息, &QAction::triggered, &f, [&f] {
+        finishAlbumLoad(f);
+        f.menu显示MP3和WMA文件信息_Click();
+    });
 }

@@ -48,6 +48,8 @@
 //   Entries, table 多媒体表 (id never reused, then 专辑名 文件名 文件路径网址 文件大小 文件类型):
 //     SelectAlbumEntries(conn, album[, visit]) records of the album in stored (id) order;
 //                                            the visitor form streams (use it for big albums)
+//     SelectAlbumEntriesAfter(conn, album, afterId, limit, visit), AlbumEntryReader
+//                                            the same in parts; the reader for worker threads
 //     SearchEntriesByFileName(conn, text[, visit]) records whose 文件名 contains text, any
 //                                            letter case; "%" and "_" in text act as wildcards
 //     OpenEntryInsertCursor(conn) + InsertMediaRecord(cursor, record)
@@ -220,6 +222,29 @@ bool SelectAlbumEntries(DbConnection &conn, const QString &albumName, const Reco
 std::vector<MediaRecord> SelectAlbumEntries(DbConnection &conn, const QString &albumName);
 bool SearchEntriesByFileName(DbConnection &conn, const QString &text, const RecordVisitor &visit);
 std::vector<MediaRecord> SearchEntriesByFileName(DbConnection &conn, const QString &text);
+// A long album read in parts: at most limit records (a negative limit: all) whose id is above
+// afterId, in id order. Each part is one short statement, so no read holds the file for long.
+bool SelectAlbumEntriesAfter(DbConnection &conn, const QString &albumName, qint64 afterId, int limit,
+                             const RecordVisitor &visit);
+
+// The same reads for a worker thread, on a connection of its own (never the leased one) to
+// the given file, opened without messages. damaged() tells whether the engine found the
+// file damaged at the open or the last read.
+class AlbumEntryReader {
+public:
+    AlbumEntryReader(const QString &path, const QString &password);
+    ~AlbumEntryReader();
+    AlbumEntryReader(const AlbumEntryReader &) = delete;
+    AlbumEntryReader &operator=(const AlbumEntryReader &) = delete;
+
+    bool isOpen() const { return m_connection != nullptr; }
+    bool readAfter(const QString &albumName, qint64 afterId, int limit, const RecordVisitor &visit);
+    bool damaged() const { return m_damaged; }
+
+private:
+    std::shared_ptr<Sql::Connection> m_connection;
+    bool m_damaged = false;
+};
 
 // Takes new records. Inserts are committed in batches (and when the cursor is closed or
 // destroyed), so adding thousands of files does not pay one disk flush each.

@@ -52,6 +52,18 @@ bool visitEntries(DbConnection &conn, const char *condition, const QString &valu
     return visitRecords(select, visit);
 }
 
+// One part of an album: the statement ends before the next part is read, so the file is
+// held only while this part is read.
+bool visitAlbumAfter(Sql::Connection &connection, const QString &albumName, qint64 afterId, int limit,
+                     const RecordVisitor &visit)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kEntryColumns +
+                           " FROM 多媒体表 WHERE 专辑名 = ?1 AND id > ?2 ORDER BY id LIMIT ?3";
+    Sql::Statement select(connection, sql.constData());
+    select.bind(1, albumName).bind(2, afterId).bind(3, qint64(limit));
+    return visitRecords(select, visit);
+}
+
 std::vector<MediaRecord> collect(const std::function<bool(const RecordVisitor &)> &walk)
 {
     std::vector<MediaRecord> records;
@@ -185,6 +197,31 @@ bool SearchEntriesByFileName(DbConnection &conn, const QString &text, const Reco
 std::vector<MediaRecord> SearchEntriesByFileName(DbConnection &conn, const QString &text)
 {
     return collect([&](const RecordVisitor &visit) { return SearchEntriesByFileName(conn, text, visit); });
+}
+
+bool SelectAlbumEntriesAfter(DbConnection &conn, const QString &albumName, qint64 afterId, int limit,
+                             const RecordVisitor &visit)
+{
+    return visitAlbumAfter(conn.sql(), albumName, afterId, limit, visit);
+}
+
+AlbumEntryReader::AlbumEntryReader(const QString &path, const QString &password)
+{
+    Files::OpenFailure failed;
+    m_connection = Files::openKeyed(path, password, &failed);
+    m_damaged = failed.kind == Sql::Failure::Corrupt;
+}
+
+AlbumEntryReader::~AlbumEntryReader() = default;
+
+bool AlbumEntryReader::readAfter(const QString &albumName, qint64 afterId, int limit, const RecordVisitor &visit)
+{
+    if (!m_connection)
+        return false;
+    const bool whole = visitAlbumAfter(*m_connection, albumName, afterId, limit, visit);
+    if (!whole && m_connection->lastFailure() == Sql::Failure::Corrupt)
+        m_damaged = true;
+    return whole;
 }
 
 EntryInsertCursor::EntryInsertCursor(DbConnection &conn)

@@ -5,6 +5,7 @@
 //    transaction plus the one stat per file that adding a file needs (target: at most 2x);
 //  - resident memory growth for 100,000 rows (target: at most 150 MB).
 #include "bench/support/raw_reference.h"
+#include "library/main_form_library_state.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/runtime/msg_box.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -85,10 +87,19 @@ void removeAdded()
     BenchSupport::deleteEntriesAfter(conn.sql().handle(), world->baselineId);
 }
 
+// Loads the album as a click does and waits, letting events through, until every row is in.
+void loadWhole(const QString &album)
+{
+    world->form->加载数据库专辑到LV列表(album);
+    PlayListLoader &loader = playListLoader(*world->form);
+    while (loader.isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void BM_LoadIntoListView1(benchmark::State &state)
 {
     for (auto _ : state) {
-        world->form->加载数据库专辑到LV列表(kLoad);
+        loadWhole(kLoad);
         if (world->form->ListView1->ListItems().Count() != kLoaded)
             state.SkipWithError("rows missing");
     }
@@ -106,7 +117,7 @@ void BM_LoadRawSelectAndStat(benchmark::State &state)
 void BM_AddToShownAlbum(benchmark::State &state)
 {
     MainForm *f = world->form;
-    f->加载数据库专辑到LV列表(kBig);
+    loadWhole(kBig);
     for (auto _ : state) {
         f->addPathsToPlayList(world->addedFiles);
         state.PauseTiming();
@@ -179,7 +190,7 @@ int main(int argc, char **argv)
     setUp();
 
     const long before = residentKb();
-    world->form->加载数据库专辑到LV列表(kLoad);
+    loadWhole(kLoad);
     const long after = residentKb();
     std::printf("resident memory growth for %d rows: %.1f MB (target <= 150 MB)\n",
                 world->form->ListView1->ListItems().Count(), double(after - before) / 1024.0);

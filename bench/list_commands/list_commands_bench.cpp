@@ -4,6 +4,7 @@
 //  - marking suspected duplicates on 100,000 rows (target: under 1 s on this machine).
 #include "bench/support/bench_env.h"
 #include "bench/support/raw_reference.h"
+#include "library/main_form_library_state.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/runtime/msg_box.h"
@@ -62,6 +63,7 @@ void BM_ClearHalfWithRecords(benchmark::State &state)
         state.PauseTiming();
         refillAlbum();
         form->加载数据库专辑到LV列表(kAlbum);
+        finishAlbumLoad(*form);
         ListViewModel *m = form->ListView1->listModel();
         m->settle();
         for (int r = 0; r < m->count(); r += 2)
@@ -104,6 +106,7 @@ void BM_MarkDuplicates(benchmark::State &state)
         state.PauseTiming();
         refillAlbum();
         form->加载数据库专辑到LV列表(kAlbum);
+        finishAlbumLoad(*form);
         form->ListView1->listModel()->settle();
         state.ResumeTiming();
         form->menu标明疑似相同文件_Click();

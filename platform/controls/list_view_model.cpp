@@ -140,7 +140,11 @@ int ListViewModel::insert(int r, const QString &key, const QString &text, const 
 
 int ListViewModel::appendMany(const std::vector<NewListItem> &items)
 {
-    m_rows.reserve(m_rows.size() + items.size());
+    // Grown as push_back would grow it: a list filled by many small batches must not move
+    // all its rows at every batch.
+    const size_t needed = m_rows.size() + items.size();
+    if (needed > m_rows.capacity())
+        m_rows.reserve(std::max(needed, 2 * m_rows.capacity()));
     int added = 0;
     for (const NewListItem &item : items) {
         const int r = append(item.key, item.text, item.smallIcon);
@@ -264,17 +268,22 @@ void ListViewModel::renumberFrom(int r)
     m_hashStaleFrom = std::min(m_hashStaleFrom, r);
 }
 
+void ListViewModel::detachAnchor(ListRow &row)
+{
+    if (row.anchor) {
+        row.anchor->model = nullptr;
+        row.anchor->row = -1;
+        row.anchor.reset();
+    }
+}
+
 void ListViewModel::dropRow(ListRow &row)
 {
     if (!row.key.isEmpty())
         m_byKey.remove(folded(row.key));
     if (row.selected)
         --m_selectedCount;
-    if (row.anchor) {
-        row.anchor->model = nullptr;
-        row.anchor->row = -1;
-        row.anchor.reset();
-    }
+    detachAnchor(row);
 }
 
 void ListViewModel::removeAt(int r)
@@ -351,8 +360,10 @@ void ListViewModel::clear()
 {
     emit aboutToReorder();
     beginResetModel();
+    // Only the handles are told; the key index and the counts are emptied whole below, not
+    // row by row (a big list would keep the window waiting for that).
     for (ListRow &r : m_rows)
-        dropRow(r);
+        detachAnchor(r);
     m_rows.clear();
     m_byKey.clear();
     m_hashStaleFrom = INT_MAX;

@@ -137,6 +137,7 @@ private:
     void schedulePublish();
     void renumberFrom(int r);
     void dropRow(ListRow &row);
+    static void detachAnchor(ListRow &row);
     void rowChanged(int r, int column, int role);
     void sortNow();
     QString folded(const QString &key) const { return m_keyFold ? m_keyFold(key) : key; }
