@@ -1,3 +1,5 @@
+#include "library/main_form_library_state.h"
+#include "library/play_list_loader.h"
 #include "platform/runtime/app.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
@@ -101,12 +103,21 @@ int main(int argc, char **argv)
         login->setReceiver([mainForm](const QString &line) { StartLine::handle(*mainForm, line); });
     });
     // The start-up benchmark measures up to this point, or on to the end of the play list's
-    // load, which waits for the first paint.
+    // load, which waits for the first paint; a big album goes on loading after that, and the
+    // line waits for its last row.
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_LOADED"))
-        FirstShow::whenDone([&app] {
-            std::fputs("loaded\n", stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+        FirstShow::whenDone([&app, mainForm] {
+            auto sayLoaded = [&app] {
+                std::fputs("loaded\n", stdout);
+                std::fflush(stdout);
+                QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+            };
+            PlayListLoader &loader = playListLoader(*mainForm);
+            if (loader.isLoading())
+                QObject::connect(&loader, &PlayListLoader::loadFinished, &app, sayLoaded,
+                                 Qt::SingleShotConnection);
+            else
+                sayLoaded();
         });
     if (qEnvironmentVariableIsSet("QUORBEL_EXIT_WHEN_SHOWN"))
         QTimer::singleShot(0, &app, [] {

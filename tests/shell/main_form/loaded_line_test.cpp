@@ -39,12 +39,13 @@ TEST(StartUpLoadedLine, ComesAfterTheSelectedAlbumsPlayListIsLoaded)
     // The first start sets up the data folder.
     ASSERT_EQ(startUntilLoaded(home).trimmed(), QByteArray("loaded"));
 
-    // An album whose second entry is a file gone from a folder that is there: loading the play
-    // list drops its record, so the record tells whether the load ran before the line.
+    // An album whose last entry is a file gone from a folder that is there: loading the play
+    // list drops its record, so the record tells whether the load ran before the line. A big
+    // album goes on loading after the window's first rows, and the line waits for its end.
     const QString savedPath = ModuleDataBase::DbPath();
     ModuleDataBase::ReleaseSharedConnection();
     ModuleDataBase::SetDbPath(home + QStringLiteral("/music.dat"));
-    const QString album = QStringLiteral("专辑");
+    QString album;
     auto entries = [&] {
         ModuleDataBase::DbConnection conn;
         EXPECT_TRUE(ModuleDataBase::OpenDatabase(conn));
@@ -52,28 +53,37 @@ TEST(StartUpLoadedLine, ComesAfterTheSelectedAlbumsPlayListIsLoaded)
         ModuleDataBase::CloseDatabase(conn);
         return n;
     };
-    {
-        ModuleDataBase::DbConnection conn;
-        ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
-        ASSERT_TRUE(ModuleDataBase::RewriteAlbumTable(conn, {album}));
-        auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
-        for (const QString &path : {QStringLiteral("http://h/a.mp3"), home + QStringLiteral("/gone.mp3")}) {
-            ModuleDataBase::MediaRecord r;
-            r.专辑名 = album;
-            r.文件名 = path.section(QLatin1Char('/'), -1);
-            r.文件路径网址 = path;
-            r.文件类型 = QStringLiteral("mp3");
-            ASSERT_GT(ModuleDataBase::InsertMediaRecord(cursor, r), 0);
+    for (const int addresses : {1, 3000}) {
+        SCOPED_TRACE(addresses);
+        // An album of its own each time: it is the only one, so the one selected at start.
+        album = QStringLiteral("专辑%1").arg(addresses);
+        {
+            ModuleDataBase::DbConnection conn;
+            ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+            ASSERT_TRUE(ModuleDataBase::RewriteAlbumTable(conn, {album}));
+            auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
+            QStringList paths;
+            for (int i = 0; i < addresses; ++i)
+                paths << QStringLiteral("http://h/a%1.mp3").arg(i);
+            paths << home + QStringLiteral("/gone.mp3");
+            for (const QString &path : paths) {
+                ModuleDataBase::MediaRecord r;
+                r.专辑名 = album;
+                r.文件名 = path.section(QLatin1Char('/'), -1);
+                r.文件路径网址 = path;
+                r.文件类型 = QStringLiteral("mp3");
+                ASSERT_GT(ModuleDataBase::InsertMediaRecord(cursor, r), 0);
+            }
+            cursor.close();
+            ModuleDataBase::CloseDatabase(conn);
         }
-        cursor.close();
-        ModuleDataBase::CloseDatabase(conn);
-    }
-    ModuleDataBase::ReleaseSharedConnection();
-    ASSERT_EQ(entries(), 2u);
-    ModuleDataBase::ReleaseSharedConnection();
+        ModuleDataBase::ReleaseSharedConnection();
+        ASSERT_EQ(entries(), size_t(addresses) + 1);
+        ModuleDataBase::ReleaseSharedConnection();
 
-    EXPECT_EQ(startUntilLoaded(home).trimmed(), QByteArray("loaded"));
-    EXPECT_EQ(entries(), 1u);
-    ModuleDataBase::ReleaseSharedConnection();
+        EXPECT_EQ(startUntilLoaded(home).trimmed(), QByteArray("loaded"));
+        EXPECT_EQ(entries(), size_t(addresses));
+        ModuleDataBase::ReleaseSharedConnection();
+    }
     ModuleDataBase::SetDbPath(savedPath);
 }
