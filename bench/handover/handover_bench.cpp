@@ -9,6 +9,7 @@
 //    loads nothing but the C library): what the `quorbel` command adds to any process.
 // The running player is this process: the main window loaded, the start-up window serving.
 // Usage: handover_bench [rounds]
+#include "bench/support/null_media.h"
 #include "bench/support/pump_clock.h"
 #include "platform/controls/image_control.h"
 #include "platform/dde/dde_link.h"
@@ -114,11 +115,7 @@ int main(int argc, char **argv)
     setFolders(root.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    MediaControl::Options options;
-    options.audioOutput = QStringLiteral("null");
-    options.video = MediaControl::Options::Video::Null;
-    MediaControl::setDefaultOptions(options);
+    BenchSupport::useNullMedia();
 
     const QString file = root.path() + QStringLiteral("/片段.wav");
     if (!TestMedia::writeSilentWav(file, 20000))

@@ -6,6 +6,7 @@
 // the window did not move, one when it did), with the five writes it used to make.
 // Usage: switch_bench [rounds]
 #include "bench/support/bench_env.h"
+#include "bench/support/null_media.h"
 #include "bench/support/pump_clock.h"
 #include "core/module1_placement.h"
 #include "platform/controls/image_control.h"
@@ -42,11 +43,7 @@ int main(int argc, char **argv)
     QTemporaryDir root(QDir::currentPath() + QStringLiteral("/switch-bench-XXXXXX"));
     BenchSupport::useFoldersIn(root);
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    MediaControl::Options options;
-    options.audioOutput = QStringLiteral("null");
-    options.video = MediaControl::Options::Video::Null;
-    MediaControl::setDefaultOptions(options);
+    BenchSupport::useNullMedia();
 
     const QString a = root.path() + QStringLiteral("/甲.wav");
     const QString b = root.path() + QStringLiteral("/乙.wav");
