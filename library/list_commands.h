@@ -69,6 +69,10 @@ QStringList distinctTypes(const ListViewModel &model);
 // Selects exactly the rows whose type equals one of types, any letter case.
 void selectTypes(ListViewModel &model, const QStringList &types);
 
+// Something (a file, a folder, a link to nothing) stands under the name. A name the system
+// cannot look up (too long, say) is not taken: what fails with it is the operation's to tell.
+bool nameIsTaken(const QString &path);
+
 // A name under which nothing stands in folder (ending in "/"), for the file behind key:
 // the key's name, else title + "[" + n (at least three digits) + "]." + extension.
 QString freeTargetName(const QString &folder, const QString &key);

@@ -29,13 +29,13 @@ OpenUrlHook &openUrlHook()
     return hook;
 }
 
+} // namespace
+
 bool nameIsTaken(const QString &path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
-
-} // namespace
 
 void setOpenUrlHook(OpenUrlHook hook)
 {
@@ -90,22 +90,42 @@ QString pickTargetFolder(MainForm &form)
     return folder;
 }
 
-// The selected rows whose key names a file that is there.
-std::vector<int> selectedFiles(const ListViewModel &model)
-{
-    return rowsWhere(model, [](const ListRow &row) { return row.selected && !isUrlKey(row.key) && fileIsThere(row.key); });
-}
-
 // One line inline; several, one a line, the first ten of them and how many more.
-QString listForMessage(const QStringList &lines)
+QString listForMessage(const QStringList &lines, const QString &verb)
 {
     constexpr int kShown = 10;
     if (lines.size() == 1)
         return lines.first();
     QString text = QLatin1Char('\n') + lines.mid(0, kShown).join(QLatin1Char('\n'));
     if (lines.size() > kShown)
-        text += QStringLiteral("\n……另有 %1 项没有移动").arg(lines.size() - kShown);
+        text += QStringLiteral("\n……另有 %1 项没有%2").arg(lines.size() - kShown).arg(verb);
     return text;
+}
+
+using FileOperation = bool (*)(const QString &from, const QString &to, QString *error);
+
+// Copies or moves the files of the selected rows into the folder. Gives the rows whose files
+// went; each selected row that went nowhere adds "why：key" to failures.
+std::vector<int> carrySelected(const ListViewModel &model, const QString &folder, FileOperation operation,
+                               QStringList &failures)
+{
+    // What killed copies left in the folder goes first: it is ours and nothing writes it.
+    FileCopy::removeLeftovers(folder);
+    std::vector<int> done;
+    for (int r : rowsWhere(model, [](const ListRow &row) { return row.selected; })) {
+        const QString key = model.row(r).key;
+        QString why;
+        if (isUrlKey(key))
+            why = QStringLiteral("不是磁盘文件");
+        else if (!fileIsThere(key))
+            why = QStringLiteral("文件不存在");
+        else if (operation(key, freeTargetName(folder, key), &why)) {
+            done.push_back(r);
+            continue;
+        }
+        failures.append(why + QStringLiteral("：") + key);
+    }
+    return done;
 }
 
 } // namespace
@@ -115,13 +135,12 @@ void MainForm::menu复制文件到_Click()
     const QString folder = pickTargetFolder(*this);
     if (folder.isEmpty())
         return;
-    // Copying changes no row: the transfers' row positions stay good, and failures are quiet.
-    ListViewModel *model = ListView1->listModel();
-    for (int r : selectedFiles(*model)) {
-        const QString key = model->row(r).key;
-        QString why;
-        FileCopy::copyNoReplace(key, freeTargetName(folder, key), &why);
-    }
+    // Copying changes no row, so the transfers' row positions stay good; what was not
+    // copied is told as a move tells it.
+    QStringList notCopied;
+    carrySelected(*ListView1->listModel(), folder, FileCopy::copyNoReplace, notCopied);
+    if (!notCopied.isEmpty())
+        MsgBox(QStringLiteral("复制文件出错：") + listForMessage(notCopied, QStringLiteral("复制")), Vb::vbOKOnly);
 }
 
 void MainForm::menu移动文件到_Click()
@@ -141,27 +160,14 @@ void MainForm::menu移动文件到_Click()
     // Only the entries whose files went leave the list and music.dat: an address or a missing
     // file moved nothing, and its entry is the user's to keep.
     ListViewModel *model = ListView1->listModel();
-    std::vector<int> moved;
     QStringList notMoved;
-    for (int r : rowsWhere(*model, [](const ListRow &row) { return row.selected; })) {
-        const QString key = model->row(r).key;
-        QString why;
-        if (isUrlKey(key))
-            why = QStringLiteral("不是磁盘文件");
-        else if (!fileIsThere(key))
-            why = QStringLiteral("文件不存在");
-        else if (FileCopy::moveNoReplace(key, freeTargetName(folder, key), &why)) {
-            moved.push_back(r);
-            continue;
-        }
-        notMoved.append(why + QStringLiteral("：") + key);
-    }
+    std::vector<int> moved = carrySelected(*model, folder, FileCopy::moveNoReplace, notMoved);
     ListView1->setUpdatesEnabled(false);
     removeRowsWithRecords(*model, std::move(moved));
     ListView1->setUpdatesEnabled(true);
     updateFileCountPanel();
     if (!notMoved.isEmpty())
-        MsgBox(QStringLiteral("移动文件出错：") + listForMessage(notMoved), Vb::vbOKOnly);
+        MsgBox(QStringLiteral("移动文件出错：") + listForMessage(notMoved, QStringLiteral("移动")), Vb::vbOKOnly);
 }
 
 void MainForm::menu打开文件所在文件夹_Click()

@@ -4,6 +4,7 @@
 
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
+#include "platform/controls/status_bar.h"
 #include "platform/desktop/safe_rename.h"
 #include "platform/runtime/msg_box.h"
 
@@ -21,10 +22,11 @@ RenameResult renameFile(const QString &key, const QString &newName, QString *new
         return RenameResult::BadName;
     const QString folder = key.left(key.lastIndexOf(QLatin1Char('/')) + 1);
     const QString target = folder + newName;
-    if (!nameIsFree(target))
+    // Only a name something stands under is taken; one too long to look up fails with its reason.
+    if (nameIsTaken(target))
         return RenameResult::NameTaken;
     if (!SafeRename::renameNoReplace(key, target, error))
-        return nameIsFree(target) ? RenameResult::Failed : RenameResult::NameTaken;
+        return nameIsTaken(target) ? RenameResult::NameTaken : RenameResult::Failed;
     if (newKey)
         *newKey = target;
     return RenameResult::Renamed;
@@ -102,11 +104,17 @@ void MainForm::ListView1_AfterLabelEdit(bool &Cancel, QString &NewString)
     }
     ListItem row = item;
     row.setKey(newKey);
+    // The status bar shows the clicked entry's path: it names the file as it now is.
+    StatusPanel *pathPanel = StatusBar1->Panels().Item(2);
+    if (pathPanel->text() == key)
+        pathPanel->setText(newKey);
     if (storeNameAndPath(row.Tag(), NewString, newKey))
         return;
     // The record still names the old file: the file goes back, so the album reloads whole.
     if (ListCommands::renameFile(newKey, oldName, nullptr, nullptr) == RenameResult::Renamed) {
         row.setKey(key);
+        if (pathPanel->text() == newKey)
+            pathPanel->setText(key);
         Cancel = true;
         MsgBox(QStringLiteral("无法保存新的文件名，文件名未改变。"), Vb::vbCritical);
     }

@@ -1,6 +1,7 @@
 #include "platform/desktop/recycle_bin.h"
 
 #include "platform/desktop/safe_rename.h"
+#include "platform/desktop/system_error_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ QByteArray enc(const QString &path)
 
 QString errnoText(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return SystemErrorText::describe(err);
 }
 
 void setError(QString *error, const QString &text)

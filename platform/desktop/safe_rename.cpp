@@ -1,10 +1,11 @@
 #include "platform/desktop/safe_rename.h"
 
+#include "platform/desktop/system_error_text.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ bool renameNoReplace(const QString &from, const QString &to, QString *error)
         err = errno;
     }
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(err));
+        *error = SystemErrorText::describe(err);
     return false;
 }
 

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +57,23 @@ bool writesInto(qint64 pid, const QString &folder)
     return false;
 }
 
+// Starts the helper that copies source into folder over and over; success once it has run a
+// round.
+::testing::AssertionResult copyLoopRunning(QProcess &helper, const QString &source, const QString &folder, bool named)
+{
+    QStringList args{source, folder};
+    if (named)
+        args << QStringLiteral("named");
+    helper.start(QStringLiteral(FILE_COPY_KILL_HELPER), args);
+    if (!helper.waitForStarted(30000))
+        return ::testing::AssertionFailure() << "the helper did not start";
+    if (!TestEnv::waitFor([&] { return helper.canReadLine() || helper.state() != QProcess::Running; }, 60000))
+        return ::testing::AssertionFailure() << "the helper said nothing";
+    if (helper.readLine().trimmed() != QByteArray("ready"))
+        return ::testing::AssertionFailure() << helper.readAllStandardError().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST_F(ListCommandsTest, ACopyKilledMidwayLeavesNoFileAUserCouldTakeForTheirs)
@@ -67,17 +86,11 @@ TEST_F(ListCommandsTest, ACopyKilledMidwayLeavesNoFileAUserCouldTakeForTheirs)
             const QString folder = TestEnv::root() + QStringLiteral("/killed-%1-%2").arg(int(way)).arg(run);
             QDir().mkpath(folder);
             QProcess helper;
-            QStringList args{source, folder};
-            if (way == Way::Named)
-                args << QStringLiteral("named");
-            helper.start(QStringLiteral(FILE_COPY_KILL_HELPER), args);
-            ASSERT_TRUE(helper.waitForStarted(30000));
             auto reap = qScopeGuard([&] {
                 helper.kill();
                 helper.waitForFinished(30000);
             });
-            ASSERT_TRUE(TestEnv::waitFor([&] { return helper.canReadLine() || helper.state() != QProcess::Running; }, 60000));
-            ASSERT_EQ(helper.readLine().trimmed(), QByteArray("ready")) << helper.readAllStandardError().toStdString();
+            ASSERT_TRUE(copyLoopRunning(helper, source, folder, way == Way::Named));
             ASSERT_TRUE(TestEnv::waitFor([&] { return writesInto(helper.processId(), folder); }, 30000));
             ::kill(pid_t(helper.processId()), SIGKILL);
             ASSERT_TRUE(helper.waitForFinished(30000));
@@ -147,4 +160,75 @@ TEST_F(ListCommandsTest, CopyCommandWhereUnnamedFilesAreMissingLeavesOnlyTheCopi
     EXPECT_EQ(everyName(to), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
     EXPECT_EQ(QFileInfo(to + QStringLiteral("b.mp3")).size(), 200);
     EXPECT_EQ(rowKeys().size(), 2);
+}
+
+TEST_F(ListCommandsTest, TheNextCopyIntoAFolderRemovesWhatKilledCopiesLeftThereAndNothingElse)
+{
+    constexpr qint64 kBytes = 48LL << 20;
+    const QString source = bigSource(kBytes);
+    const QString folder = TestEnv::root() + QStringLiteral("/leftovers");
+    QDir().mkpath(folder);
+    // A copy on a file system without unnamed files, killed midway (again if it was killed
+    // just after its file got its name).
+    QStringList leftovers;
+    qint64 deadPid = 0;
+    for (int run = 0; run < 5 && leftovers.isEmpty(); ++run) {
+        QProcess helper;
+        ASSERT_TRUE(copyLoopRunning(helper, source, folder, true));
+        ASSERT_TRUE(TestEnv::waitFor([&] { return writesInto(helper.processId(), folder); }, 30000));
+        deadPid = helper.processId();
+        ::kill(pid_t(deadPid), SIGKILL);
+        ASSERT_TRUE(helper.waitForFinished(30000));
+        QFile::remove(folder + QStringLiteral("/copy.bin"));
+        leftovers = everyName(folder).filter(QStringLiteral(".orvenda-copy-"));
+    }
+    ASSERT_EQ(leftovers.size(), 1) << everyName(folder).join(QLatin1Char('|')).toStdString();
+
+    // Names like ours that are not provably a dead copy's leftover.
+    const QString dead = QString::number(deadPid);
+    const QString oldForm = folder + QStringLiteral("/.orvenda-copy-AbC123");
+    const QString link = folder + QStringLiteral("/.orvenda-copy-") + dead + QStringLiteral("-Link00");
+    const QString dir = folder + QStringLiteral("/.orvenda-copy-") + dead + QStringLiteral("-Dir000");
+    const QString locked = folder + QStringLiteral("/.orvenda-copy-") + dead + QStringLiteral("-Lock00");
+    const QString mine = folder + QStringLiteral("/.orvenda-copy-of-my-notes");
+    for (const QString &f : {oldForm, locked, mine}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    ASSERT_TRUE(QFile::link(source, link));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    // A copy still writing holds its lock, whatever its number looks like from here (another
+    // process namespace, say).
+    const int held = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    auto release = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Another copy running at the same time, in another process.
+    QProcess running;
+    auto reap = qScopeGuard([&] {
+        running.kill();
+        running.waitForFinished(30000);
+    });
+    ASSERT_TRUE(copyLoopRunning(running, source, folder, true));
+
+    // The user copies into that folder, twice while the other copy runs.
+    const QString song = makeFile(QStringLiteral("left/song.mp3"), 300);
+    album({song});
+    FileCopy::setUnnamedFilesAllowed(false);
+    auto back = qScopeGuard([] { FileCopy::setUnnamedFilesAllowed(true); });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        carryInto({song}, folder, &MainForm::menu复制文件到_Click);
+        EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + leftovers.first()));
+        // The running copy went on undisturbed.
+        EXPECT_EQ(running.state(), QProcess::Running) << running.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/song.mp3")).size(), 300);
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/song[001].mp3")).size(), 300);
+    for (const QString &kept : {oldForm, link, dir, locked, mine}) {
+        SCOPED_TRACE(kept.toStdString());
+        EXPECT_TRUE(QFileInfo(kept).exists() || QFileInfo(kept).isSymLink());
+    }
 }

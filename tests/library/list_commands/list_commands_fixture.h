@@ -108,5 +108,17 @@ public:
         });
     }
 
+    // Selects the rows of keys and runs a copy or move command on them into folder, answering
+    // its folder picker; boxes from before are forgotten.
+    void carryInto(const QStringList &keys, const QString &folder, void (MainForm::*command)())
+    {
+        select(keys);
+        MsgBoxTestHook::Clear();
+        QStringList seen;
+        answerSavePicker(folder, &seen);
+        (form.get()->*command)();
+        EXPECT_EQ(seen, QStringList{QStringLiteral("Form_DownLoadSave")});
+    }
+
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };

@@ -4,9 +4,12 @@
 
 #include "platform/controls/common_dialog.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 TEST_F(ListByHandTest, RenameActsOnTheEditedRowEvenWhenAnotherIsSelected)
@@ -238,4 +241,47 @@ TEST_F(ListByHandTest, ALabelChangedToItsFileNameKeepsTheFileAndSurvivesARestart
     show(kDefault);
     EXPECT_EQ(rowKeys(), QStringList{file});
     EXPECT_EQ(form->ListView1->ListItems().Item(1).Text(), QStringLiteral("solo.mp3"));
+}
+
+TEST_F(ListByHandTest, ARenameShowsTheNewPathAndTellsAFailureInTheUsersWords)
+{
+    const QString song = makeFile(QStringLiteral("panel/song.mp3"), 12);
+    const QString folder = QFileInfo(song).path();
+    album({song});
+    click(0);
+    ASSERT_EQ(panel(2), song);
+    struct Case {
+        const char *what;
+        QString typed;
+        QString fileAfter;
+        QString told; // the start of the box; none when the rename goes through
+    } cases[] = {
+        {"a rename", QStringLiteral("renamed.mp3"), QStringLiteral("renamed.mp3"), QString()},
+        // Too long to be a name: not "taken", and the system's reason in brackets.
+        {"a name too long", QString(300, QLatin1Char('l')) + QStringLiteral(".mp3"), QStringLiteral("renamed.mp3"),
+         QStringLiteral("重命名文件出错：文件名太长（") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) +
+             QStringLiteral("）")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MsgBoxTestHook::Clear();
+        const QPointer<QLineEdit> editor = editCurrent(c.typed);
+        ASSERT_TRUE(editor);
+        QTest::keyPress(editor, Qt::Key_Return);
+        if (editor)
+            QTest::keyRelease(editor, Qt::Key_Return);
+        waitEditEnded(editor);
+        const QString now = folder + QLatin1Char('/') + c.fileAfter;
+        EXPECT_EQ(namesIn(folder), QStringList{c.fileAfter});
+        EXPECT_EQ(rowKeys(), QStringList{now});
+        EXPECT_EQ(storedPaths(), QStringList{now});
+        // The status bar names the file as it is now.
+        EXPECT_EQ(panel(2), now);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+        } else {
+            ASSERT_EQ(prompts().size(), 1);
+            EXPECT_EQ(prompts().first(), c.told);
+        }
+    }
 }

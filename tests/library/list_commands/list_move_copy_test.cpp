@@ -18,6 +18,28 @@ QStringList everyName(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The one box of a copy or move: its first line starts with head; the lines it names, sorted,
+// one a line (a single one stands right after head).
+QString toldLines(const QString &head)
+{
+    const QStringList records = LibraryTest::prompts();
+    if (records.size() != 1 || MsgBoxTestHook::Records().first().buttons != Vb::vbOKOnly)
+        return QStringLiteral("not one OK box: ") + records.join(QLatin1Char('|'));
+    QStringList told = records.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (told.isEmpty() || !told.first().startsWith(head))
+        return QStringLiteral("not ") + head + QStringLiteral(": ") + records.first();
+    told.first().remove(0, int(head.size()));
+    told.removeAll(QString());
+    told.sort();
+    return told.join(QLatin1Char('\n'));
+}
+
+QString sortedLines(QStringList lines)
+{
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 TEST_F(ListCommandsTest, MoveTakesOnlyTheMovedEntriesAndNamesWhatStayed)
@@ -46,7 +68,9 @@ TEST_F(ListCommandsTest, MoveTakesOnlyTheMovedEntriesAndNamesWhatStayed)
         QStringList told;     // the lines of the message, "" for none
         QStringList landed;   // what the folder holds afterwards
     };
-    const QString tooLongTold = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) + QStringLiteral("：") + tooLong;
+    // The reason in the user's words, the system's own text in brackets.
+    const QString tooLongTold = QStringLiteral("文件名太长（") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) +
+                                QStringLiteral("）：") + tooLong;
     const Case cases[] = {
         {"two network rows, as the user met it", {net1, net2}, before,
          {QStringLiteral("不是磁盘文件：") + net1, QStringLiteral("不是磁盘文件：") + net2},
@@ -59,28 +83,12 @@ TEST_F(ListCommandsTest, MoveTakesOnlyTheMovedEntriesAndNamesWhatStayed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        select(c.selected);
-        MsgBoxTestHook::Clear();
-        QStringList seen;
-        answerSavePicker(to, &seen);
-        form->menu移动文件到_Click();
-        EXPECT_EQ(seen, QStringList{QStringLiteral("Form_DownLoadSave")});
+        carryInto(c.selected, to, &MainForm::menu移动文件到_Click);
         QStringList rows = rowKeys();
         rows.sort();
         EXPECT_EQ(rows, c.left);
         EXPECT_EQ(storedPaths(), c.left); // music.dat on disk
-        ASSERT_EQ(prompts().size(), 1);
-        const QStringList lines = prompts().first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("移动文件出错："))) << lines.first().toStdString();
-        QStringList told = lines;
-        told.first().remove(0, int(QStringLiteral("移动文件出错：").size()));
-        told.removeAll(QString());
-        told.sort();
-        QStringList expected = c.told;
-        expected.sort();
-        EXPECT_EQ(told.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
-        EXPECT_EQ(MsgBoxTestHook::Records().first().buttons, Vb::vbOKOnly);
+        EXPECT_EQ(toldLines(QStringLiteral("移动文件出错：")).toStdString(), sortedLines(c.told).toStdString());
         QStringList landed = c.landed;
         landed.sort();
         EXPECT_EQ(everyName(to), landed);
@@ -109,4 +117,49 @@ TEST_F(ListCommandsTest, AMessageAboutManyEntriesNamesTenAndCountsTheRest)
     EXPECT_EQ(lines.mid(1, 10).filter(QStringLiteral("不是磁盘文件：http://h/")).size(), 10);
     EXPECT_EQ(lines.last(), QStringLiteral("……另有 2 项没有移动"));
     EXPECT_EQ(rowKeys().size(), 12);
+}
+
+TEST_F(ListCommandsTest, CopyTellsWhatItDidNotCopyAsMoveDoes)
+{
+    const QString to = TestEnv::root() + QStringLiteral("/copied/");
+    QDir().mkpath(to);
+    const QString copies = makeFile(QStringLiteral("cp/copies.mp3"), 10);
+    const QString gone = makeFile(QStringLiteral("cp/gone.mp3"));
+    // A 251-byte name taken in the folder: its free variant is longer than a name may be.
+    const QString longTitle = QString(247, QLatin1Char('c'));
+    const QString tooLong = makeFile(QStringLiteral("cp/") + longTitle + QStringLiteral(".mp3"));
+    ASSERT_EQ((longTitle + QStringLiteral(".mp3")).toUtf8().size(), 251);
+    QFile::copy(tooLong, to + longTitle + QStringLiteral(".mp3"));
+    const QString net = QStringLiteral("http://h/one.mp3");
+    album({copies, gone, tooLong, net});
+    QFile::remove(gone);
+    const QStringList before = storedPaths();
+    const QString tooLongWhy = QStringLiteral("文件名太长（") + QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)) +
+                               QStringLiteral("）：") + tooLong;
+    struct Case {
+        const char *what;
+        QStringList selected;
+        QStringList told; // the lines of the message; none when all was copied
+        QStringList landed;
+    } cases[] = {
+        {"a file whose copy fails, as the user met it", {tooLong}, {tooLongWhy}, {longTitle + QStringLiteral(".mp3")}},
+        {"a file that copies", {copies}, {}, {longTitle + QStringLiteral(".mp3"), QStringLiteral("copies.mp3")}},
+        {"all at once", {net, gone, copies, tooLong},
+         {QStringLiteral("不是磁盘文件：") + net, QStringLiteral("文件不存在：") + gone, tooLongWhy},
+         {longTitle + QStringLiteral(".mp3"), QStringLiteral("copies.mp3"), QStringLiteral("copies[001].mp3")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        carryInto(c.selected, to, &MainForm::menu复制文件到_Click);
+        // A copy changes no row and no record.
+        EXPECT_EQ(sortedKeys(), before);
+        EXPECT_EQ(storedPaths(), before);
+        QStringList landed = c.landed;
+        landed.sort();
+        EXPECT_EQ(everyName(to), landed);
+        if (c.told.isEmpty())
+            EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+        else
+            EXPECT_EQ(toldLines(QStringLiteral("复制文件出错：")).toStdString(), sortedLines(c.told).toStdString());
+    }
 }

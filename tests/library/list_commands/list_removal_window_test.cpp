@@ -201,6 +201,9 @@ TEST_F(ListCommandsTest, CopyAndMoveUseFreeNamesAndMoveDropsOnlyTheMovedEntries)
     EXPECT_EQ(QFileInfo(to + QStringLiteral("Song[001].mp3")).size(), 111);
     EXPECT_EQ(QFileInfo(to + QStringLiteral("Song.mp3")).size(), 5);
     EXPECT_EQ(rowKeys().size(), 3);
+    // The address was not copied, and the copy says so as the move does.
+    EXPECT_EQ(prompts(), QStringList{QStringLiteral("复制文件出错：不是磁盘文件：") + url});
+    MsgBoxTestHook::Clear();
     select({a, b, url});
     chosen = false;
     form->menu移动文件到_Click();
