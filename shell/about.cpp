@@ -6,9 +6,9 @@
 #include "platform/runtime/numbers.h"
 #include "shell/component_check.h"
 #include "shell/main_form.h"
+#include "shell/page_opener.h"
 #include "shell/settings_facade.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSysInfo>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -197,17 +196,17 @@ void frmAbout::Label5_Click()
 {
     const QString link =
         MainForm::feedbackMailLink(UserSettings::FeedbackMail(), UserSettings::WebmasterMail(), UserSettings::ServiceMail());
-    QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+    PageOpener::openMail(link, UserSettings::FeedbackMail());
 }
 
 void frmAbout::Label8_Click()
 {
-    QDesktopServices::openUrl(QUrl(UserSettings::ProductPage()));
+    PageOpener::openPage(UserSettings::ProductPage());
 }
 
 void frmAbout::Label9_Click()
 {
-    QDesktopServices::openUrl(QUrl(UserSettings::HomePage()));
+    PageOpener::openPage(UserSettings::HomePage());
 }
 
 void frmAbout::模拟网址下划线(QLabel *l)

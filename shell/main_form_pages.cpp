@@ -8,10 +8,10 @@
 #include "shell/instructions.h"
 #include "shell/skin.h"
 #include "shell/f_option.h"
+#include "shell/page_opener.h"
 #include "shell/settings_facade.h"
 
 #include <QDate>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QMenu>
 #include <QUrl>
@@ -24,11 +24,10 @@ void MainForm::connectPageMenus()
     connect(menu使用说明, &QAction::triggered, this, [] { userage::showWindow(); });
     connect(menu标题栏颜色, &QAction::triggered, this, [this] { SkinPic::showModal(this); });
     connectWebSearchMenus();
-    connect(menu查看最新版本, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::ProductPage())); });
-    connect(menu软件作者网站, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::HomePage())); });
-    connect(menu作者的其他软件, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(UserSettings::HomePage())); });
-    connect(menu定制软件, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(UserSettings::CustomSoftwarePage())); });
+    connect(menu查看最新版本, &QAction::triggered, this, [] { PageOpener::openPage(UserSettings::ProductPage()); });
+    connect(menu软件作者网站, &QAction::triggered, this, [] { PageOpener::openPage(UserSettings::HomePage()); });
+    connect(menu作者的其他软件, &QAction::triggered, this, [] { PageOpener::openPage(UserSettings::HomePage()); });
+    connect(menu定制软件, &QAction::triggered, this, [] { PageOpener::openPage(UserSettings::CustomSoftwarePage()); });
     connect(menu给作者提建议, &QAction::triggered, this, [this] { menu给作者提建议_Click(); });
     connect(ListView1, &ListView::mouseDown, this, [this](int button, int, int, int) {
         if (button == 2)
@@ -67,5 +66,5 @@ QString MainForm::feedbackMailLink(const QString &to, const QString &cc, const Q
 void MainForm::menu给作者提建议_Click()
 {
     const QString link = feedbackMailLink(UserSettings::FeedbackMail(), UserSettings::WebmasterMail(), UserSettings::WebmasterMail());
-    QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+    PageOpener::openMail(link, UserSettings::FeedbackMail());
 }
