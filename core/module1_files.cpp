@@ -12,6 +12,8 @@
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace Module1 {
 
 QString wildcardExpression(const QString &pattern)
@@ -131,6 +133,16 @@ QString MakeFolderPath(const QString &path)
     if (PathExists(result) || (!result.isEmpty() && QFileInfo(result).isDir()))
         return result;
     return QString();
+}
+
+QString trimUnlessNamed(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char(' ')) && !path.endsWith(QLatin1Char(' ')))
+        return path;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return path;
+    return Text::Trim(path);
 }
 
 QString GetUniqueFileName(const QString &path)

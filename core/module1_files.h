@@ -32,6 +32,10 @@ bool PathExists(const QString &path);
 // hidden or not, exists there and the trimmed text is not empty. Folders give false.
 bool LocalFileExists(const QString &path);
 
+// The text trimmed of blanks at both ends, unless the text as given names something on the
+// disk (a relative one in the working folder): Linux names may end in a blank ("tb.wav ").
+QString trimUnlessNamed(const QString &path);
+
 // Creates the folder path level by level. The first part is kept as it is; a further part
 // that names an existing folder is kept, any other is cleaned with SanitizeFileName before it
 // is created. Gives the rebuilt path (a trailing "/" kept) when it exists afterwards, else "".

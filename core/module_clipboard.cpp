@@ -25,6 +25,21 @@ int GetClipboardFiles(QStringList &files)
     return int(found.size());
 }
 
+QString contentWithoutFiles()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data || data->formats().isEmpty())
+        return QString();
+    if (data->hasUrls())
+        return QStringLiteral("网址");
+    if (data->hasImage())
+        return QStringLiteral("图片");
+    if (data->hasText())
+        return data->text().isEmpty() ? QString() : QStringLiteral("文字");
+    return QStringLiteral("其他程序的数据");
+}
+
 QString StripNulls(const QString &text)
 {
     const qsizetype nul = text.indexOf(QChar(0));

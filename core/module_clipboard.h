@@ -12,6 +12,9 @@
 namespace ModuleClipBoard {
 
 int GetClipboardFiles(QStringList &files);
+// What the clipboard holds instead of a file list, for the user: "文字", "网址", "图片", …;
+// "" when it holds nothing at all.
+QString contentWithoutFiles();
 // The text up to its first NUL; "" when it starts with one; trimmed of spaces when it has none.
 QString StripNulls(const QString &text);
 

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 
 // A burst of adds into a full disk (many later starts at once, say) tells the user once: not
@@ -15,6 +17,8 @@ namespace {
 constexpr qint64 kQuietAfterBoxMs = 10000;
 // A message names this many paths, then how many more there are.
 constexpr int kNamedPaths = 8;
+// The status bar's tooltip names this many of a burst's refused paths, the latest ones.
+constexpr int kPathsInDetail = 30;
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
@@ -105,7 +109,7 @@ bool AddCommand::finish()
         if (storedAny())
             m_form.library().writeFailureBox.invalidate();
         if (!m_refused.isEmpty())
-            tell(QStringLiteral("以下文件没有加入播放列表：") + kLineBreak + listed(m_refused));
+            tell(QStringLiteral("以下文件没有加入播放列表：") + kLineBreak + listed(m_refused), m_refused);
     } else {
         ListViewModel *model = m_form.ListView1->listModel();
         std::vector<int> rows;
@@ -119,14 +123,27 @@ bool AddCommand::finish()
     return ok;
 }
 
-void AddCommand::tell(const QString &why)
+void AddCommand::tell(const QString &why, const QStringList &refused)
 {
-    QElapsedTimer &since = m_form.library().writeFailureBox;
+    MainForm::LibraryState &state = m_form.library();
+    QElapsedTimer &since = state.writeFailureBox;
     if (since.isValid() && since.elapsed() < kQuietAfterBoxMs) {
         m_statusNote = QString(why).replace(kLineBreak, QStringLiteral(" "));
+        state.refusedSinceBox += refused;
+        const QStringList &all = state.refusedSinceBox;
+        if (refused.isEmpty() || all.size() < 2)
+            return;
+        // Later refusals would hide the earlier ones: the note counts them all and the
+        // tooltip names them.
+        m_statusNote = QStringLiteral("又有 %1 个文件没有加入播放列表（鼠标停在这里可看全部），最后一个：").arg(all.size()) + all.last();
+        QStringList latest = all.mid(std::max<qsizetype>(0, all.size() - kPathsInDetail));
+        if (all.size() > kPathsInDetail)
+            latest.prepend(QStringLiteral("……之前还有 %1 个").arg(all.size() - kPathsInDetail));
+        m_statusDetail = QStringLiteral("以下 %1 个文件没有加入播放列表：\n").arg(all.size()) + latest.join(QLatin1Char('\n'));
     } else {
         // Marked before the box: adds handed over while it is open are part of the burst.
         since.start();
+        state.refusedSinceBox.clear();
         MsgBox(why, Vb::vbExclamation);
     }
 }

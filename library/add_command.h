@@ -53,10 +53,14 @@ public:
     // Why the records were not stored or paths not added, when finish() told it by no box;
     // "" otherwise.
     QString statusNote() const { return m_statusNote; }
+    // Every path of the burst that the status bar told, with why, for the note's tooltip;
+    // "" when the note says all there is.
+    QString statusDetail() const { return m_statusDetail; }
 
 private:
-    // A box for the first failure of a burst; the rest of the burst goes to the status bar.
-    void tell(const QString &why);
+    // A box for the first failure of a burst; the rest of the burst goes to the status bar,
+    // which counts the refused paths of the whole burst, not only this command's.
+    void tell(const QString &why, const QStringList &refused = QStringList());
     // The paths, for a message about them: a few, then how many more.
     static QString listed(const QStringList &lines);
     // Rows shown before the command without a record: an add may have given them one.
@@ -76,4 +80,5 @@ private:
     bool m_finished = false;
     bool m_stored = false;
     QString m_statusNote;
+    QString m_statusDetail;
 };

@@ -25,7 +25,7 @@ bool AlbumRows::readsAsNumber(const QString &text) const
 void AlbumRows::take(const ModuleDataBase::MediaRecord &r)
 {
     m_batch.counted = ++m_counted;
-    const QString path = Text::Trim(r.文件路径网址);
+    const QString path = storedPath(r.文件路径网址);
     const QString name = Text::Trim(r.文件名);
     if (path.isEmpty() || name.isEmpty())
         return;

@@ -152,7 +152,7 @@ void FormFindList::Command3_Click()
     ModuleDataBase::DbConnection conn;
     if (ModuleDataBase::OpenDatabase(conn)) {
         ModuleDataBase::SearchEntriesByFileName(conn, text, [&](const ModuleDataBase::MediaRecord &r) {
-            const QString path = Text::Trim(r.文件路径网址);
+            const QString path = storedPath(r.文件路径网址);
             const QString name = Text::Trim(r.文件名);
             if (path.isEmpty() || name.isEmpty())
                 return true;

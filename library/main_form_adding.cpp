@@ -11,6 +11,7 @@
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
 #include "platform/controls/tree_view.h"
+#include "platform/desktop/system_error_text.h"
 #include "platform/runtime/msg_box.h"
 #include "platform/runtime/text.h"
 #include "shell/type_lists.h"
@@ -21,13 +22,13 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -189,22 +190,35 @@ private:
 };
 
 // Why a path the add took as it is (cleaned) gave no row; "" for a local name where nothing
-// stands, which the command line tells in its own words.
+// stands, which the command line tells in its own words. What stands under a local name is
+// asked first: a folder is a folder whatever its name ends in.
 QString whyNotAdded(const QString &path)
 {
-    const QString ext = Module1::GetFileExtension(path);
     const bool local = isLocalKey(path);
-    if (local && nameIsFree(path))
-        return QString();
+    if (local) {
+        if (nameIsFree(path))
+            return QString();
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0) {
+            const int err = errno;
+            struct stat link {};
+            if (err == ENOENT && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+                return QStringLiteral("链接指向的文件不存在");
+            return SystemErrorText::describe(err);
+        }
+        if (S_ISDIR(st.st_mode))
+            return QStringLiteral("这是一个文件夹");
+        if (!S_ISREG(st.st_mode))
+            return QStringLiteral("不是一个普通文件");
+    }
+    const QString ext = Module1::GetFileExtension(path);
     if (ext.isEmpty() || !Module1::AllTypes.contains(ext, Qt::CaseInsensitive)) {
         if (!local)
             return QStringLiteral("网址中没有可以播放的文件类型");
         return ext.isEmpty() ? QStringLiteral("没有可以播放的扩展名")
                              : QStringLiteral("不是可以播放的文件类型（%1）").arg(ext);
     }
-    struct stat st {};
-    if (local && (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)))
-        return QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹") : QStringLiteral("不是一个普通文件");
     return QString();
 }
 
@@ -252,6 +266,7 @@ int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &na
     finishAlbumLoad(*this);
     int last = 0;
     QString untold;
+    QString untoldDetail;
     {
         // One command, one commit: the records of a big drop reach the disk with one flush.
         AddCommand command(*this, paths);
@@ -274,9 +289,10 @@ int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &na
         if (!command.finish() && last > command.firstNewRow())
             last = 0;
         untold = command.statusNote();
+        untoldDetail = command.statusDetail();
     }
     updateFileCountPanel();
-    StatusBar1->Panels().Item(2)->setText(untold);
+    StatusBar1->Panels().Item(2)->setTextAndDetail(untold, untoldDetail);
     return last;
 }
 
@@ -289,8 +305,15 @@ void MainForm::ListView1_OLEDragDrop(const QStringList &files)
 void MainForm::menu从剪贴板添加文件_Click()
 {
     QStringList files;
-    if (ModuleClipBoard::GetClipboardFiles(files) > 0)
+    if (ModuleClipBoard::GetClipboardFiles(files) > 0) {
         addPathsToPlayList(files);
+        return;
+    }
+    // Nothing to add: the user learns what the clipboard holds instead and what would work.
+    const QString found = ModuleClipBoard::contentWithoutFiles();
+    const QString what = found.isEmpty() ? QStringLiteral("剪贴板是空的，没有复制的文件。")
+                                         : QStringLiteral("剪贴板里只有%1，没有复制的文件。").arg(found);
+    MsgBox(what + QStringLiteral("\r\n请先在文件管理器中选中文件并复制，再从剪贴板添加。"), Vb::vbInformation);
 }
 
 void MainForm::menu加入网址_Click()
@@ -316,7 +339,7 @@ void MainForm::命令行播放(const QString &文件路径)
             ListItem item = ListView1->ListItems().Item(n);
             ListView1->setSelectedItem(item);
             item.EnsureVisible();
-        } else if (const QString path = cleanPath(文件路径); isLocalKey(path) && !QFileInfo::exists(path)) {
+        } else if (const QString path = cleanPath(文件路径); isLocalKey(path) && nameIsFree(path)) {
             // Started with a name that is not there (a typo, or several names the one-path
             // command line joined into one): the user sees what was looked for.
             StatusBar1->Panels().Item(2)->setText(QStringLiteral("找不到要播放的文件：") + path);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 struct MainForm::LibraryState {
     // Image keys of iml16 by lower-case type name: the cache compares type names ignoring case.
@@ -28,6 +29,8 @@ struct MainForm::LibraryState {
     // When an add last told by a box that its records were not stored (invalid: not since
     // the last add that was stored).
     QElapsedTimer writeFailureBox;
+    // The refused paths ("path：why") the status bar told since that box.
+    QStringList refusedSinceBox;
     // The check of music.dat started once the window is up.
     DatabaseCheck databaseCheck;
     // Loads albums into ListView1 (made on first use; it needs the window).
@@ -42,8 +45,11 @@ inline QString busyMessage() { return QStringLiteral("请在下载或探测停�
 } // namespace LibraryText
 
 // A path or address as the add commands take it: NUL, CR and LF removed, outer blanks
-// trimmed, a file:// URL turned into its local path.
+// trimmed unless the local name as given is there, a file:// URL turned into its local path.
 QString cleanPath(const QString &path);
+// A stored path as the lists take it: outer blanks dropped, unless the local name as given is
+// there (a Linux name may end in a blank).
+QString storedPath(const QString &path);
 // A key naming a disk entry: an absolute POSIX path (file:// URLs are converted before keys
 // are made). Everything else, a bare name included, is a network entry.
 bool isLocalKey(const QString &key);

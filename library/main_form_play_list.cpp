@@ -41,11 +41,17 @@ QString cleanPath(const QString &path)
     for (QChar c : {QChar(0), QChar(u'\r'), QChar(u'\n')})
         if (p.contains(c))
             p.remove(c);
+    // A local name may end in a blank: only blanks that name no file go.
     if (p.startsWith(QLatin1Char(' ')) || p.endsWith(QLatin1Char(' ')))
-        p = Text::Trim(p);
+        p = storedPath(p);
     if (p.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         p = QUrl(p).toLocalFile();
     return p;
+}
+
+QString storedPath(const QString &path)
+{
+    return isLocalKey(path) ? Module1::trimUnlessNamed(path) : Text::Trim(path);
 }
 
 bool isLocalKey(const QString &key)

@@ -1,5 +1,6 @@
 #include "shell/form_login.h"
 
+#include "core/module1_files.h"
 #include "platform/dde/command_line.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dde/dde_server.h"
@@ -7,7 +8,6 @@
 #include "platform/runtime/forms.h"
 #include "platform/runtime/numbers.h"
 #include "platform/runtime/paths.h"
-#include "platform/runtime/text.h"
 #include "shell/data_folder_lock.h"
 
 #include <QApplication>
@@ -69,7 +69,8 @@ QString FormLogin::cleanText(const QString &text)
 {
     QString s = text;
     s.remove(QLatin1Char('"'));
-    s = 短文件路径2长文件路径(Text::Trim(s));
+    // A name may end in a blank ("tb.wav "): only blanks that name no file go.
+    s = 短文件路径2长文件路径(Module1::trimUnlessNamed(s));
     s.remove(QChar(0));
     s.remove(QLatin1Char('\r'));
     s.remove(QLatin1Char('\n'));

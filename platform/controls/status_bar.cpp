@@ -22,9 +22,21 @@ void StatusPanel::setWidth(int width)
     applySize();
 }
 
+void StatusPanel::setTextAndDetail(const QString &text, const QString &detail)
+{
+    setText(text);
+    m_detail = detail;
+    m_detailOf = text;
+}
+
 bool StatusPanel::event(QEvent *e)
 {
     if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        // The detail belongs to the text it came with, not to whatever the panel shows since.
+        if (!m_detail.isEmpty() && text() == m_detailOf) {
+            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), m_detail, this);
+            return true;
+        }
         const int room = contentsRect().width() - std::max(0, indent()) - 2 * margin();
         if (!text().isEmpty() && fontMetrics().horizontalAdvance(text()) > room) {
             QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), text(), this);

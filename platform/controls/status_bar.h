@@ -5,7 +5,8 @@
 //   Panels().Count(), Item(i) (nullptr outside 1..Count), Remove(i), Clear()
 //   StatusPanel: Text/setText, Width/setWidth (pixels), Left() (pixels in the bar), Index(),
 //                AutoSize (sbrNoAutoSize, sbrSpring = takes the room left, sbrContents);
-//                a text the panel cannot show whole is shown whole in its tooltip
+//                a text the panel cannot show whole is shown whole in its tooltip;
+//                setTextAndDetail(text, detail): the detail is the tooltip while the text stays
 //   ProgressBar: Min/setMin, Max/setMax (default 0..100), Value/setValue (clamped into Min..Max)
 #include <QFrame>
 #include <QLabel>
@@ -29,6 +30,8 @@ public:
     int Index() const;
     AutoSizeMode AutoSize() const { return m_autoSize; }
     void setAutoSize(AutoSizeMode mode);
+    // A short text with more behind it; any later text of the panel drops the detail.
+    void setTextAndDetail(const QString &text, const QString &detail);
 
 protected:
     // A text wider than the panel is shown whole in a tooltip.
@@ -40,6 +43,8 @@ private:
     StatusBar *m_bar;
     int m_width;
     AutoSizeMode m_autoSize = sbrNoAutoSize;
+    QString m_detail;
+    QString m_detailOf;
 };
 
 class PanelCollection {

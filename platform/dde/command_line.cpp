@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CommandLine {
@@ -22,6 +23,11 @@ std::string join(int count, const char *const *arguments)
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos)
         return std::string();
+    // A name may end in a blank ("tb.wav "): blanks go only when the line as given names
+    // nothing (relative to the working folder, as the caller then makes it absolute).
+    struct stat st {};
+    if ((first > 0 || line.back() == ' ') && ::lstat(line.c_str(), &st) == 0)
+        return line;
     return line.substr(first, line.find_last_not_of(' ') - first + 1);
 }
 

@@ -5,7 +5,8 @@
 //
 //   std::string line = CommandLine::absolute(CommandLine::join(argc - 1, argv + 1), cwd);
 //
-// join(): the arguments joined by one space, every double quote removed, spaces trimmed.
+// join(): the arguments joined by one space, every double quote removed, spaces trimmed
+// unless the line as given names something on the disk.
 // absolute(): a relative path made absolute against the given folder (".", ".." and
 // doubled slashes resolved by text); absolute paths, addresses ("scheme://") and "file:"
 // texts come back unchanged, as does "". Its result for an absolute path is the same.

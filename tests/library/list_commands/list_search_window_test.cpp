@@ -135,7 +135,10 @@ TEST_F(ListCommandsTest, SearchInAllAlbumsListsEveryAlbumAndDropsOnlySurelyGoneF
     const QString here = makeFile(QStringLiteral("all/here song.mp3"));
     const QString gone = makeFile(QStringLiteral("all/gone song.mp3"));
     const QString offline = makeFile(QStringLiteral("usb/stick/offline song.mp3"));
+    // A name ending in a blank is found where it is, not taken for a missing one.
+    const QString blank = makeFile(QStringLiteral("all/blank song.mp3 "));
     makeFile(QStringLiteral("all/unrelated.mp3"));
+    insert(QStringLiteral("其他"), blank);
     insert(kDefault, here);
     insert(QStringLiteral("其他"), gone);
     insert(QStringLiteral("其他"), offline);
@@ -152,7 +155,7 @@ TEST_F(ListCommandsTest, SearchInAllAlbumsListsEveryAlbumAndDropsOnlySurelyGoneF
     });
     form->menu在所有专辑中查找_Click();
     EXPECT_TRUE(frame1Hidden);
-    EXPECT_EQ(resultKeys(*form), (QStringList{here, QStringLiteral("http://h/net song.mp3")}));
+    EXPECT_EQ(resultKeys(*form), (QStringList{blank, here, QStringLiteral("http://h/net song.mp3")}));
     const ListItem net = form->ListView2->ListItems().Item(QStringLiteral("http://h/net song.mp3"));
     EXPECT_EQ(net.SubItems(1), QString()); // not a number
     EXPECT_EQ(form->SSTab1->Tab(), 1);
@@ -160,7 +163,7 @@ TEST_F(ListCommandsTest, SearchInAllAlbumsListsEveryAlbumAndDropsOnlySurelyGoneF
     for (const auto &r : records(QStringLiteral("其他")))
         stored << r.文件路径网址;
     stored.sort();
-    EXPECT_EQ(stored, (QStringList{offline, QStringLiteral("http://h/net song.mp3")}));
+    EXPECT_EQ(stored, (QStringList{blank, offline, QStringLiteral("http://h/net song.mp3")}));
 }
 
 TEST_F(ListCommandsTest, SpacesAloneAreNoSearchAndEnterInTheNameBoxDoesNothing)

@@ -9,11 +9,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QToolTip>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -146,6 +152,8 @@ TEST_F(LibraryTest, AnAddOfSomethingNotPlayableSaysWhatAndWhyOneBoxForABurst)
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/d.mp3")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo.mp3")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder + QStringLiteral("/device.mp3")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/plain folder")));
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/nowhere.mp3"), folder + QStringLiteral("/dangling.mp3")));
     const QString text = makeFile(QStringLiteral("odd/notes.xyz"));
     const QString mp3 = makeFile(QStringLiteral("odd/real.mp3"));
     const QString savedTypes = Module1::AllTypes;
@@ -158,6 +166,9 @@ TEST_F(LibraryTest, AnAddOfSomethingNotPlayableSaysWhatAndWhyOneBoxForABurst)
         {folder + QStringLiteral("/d.mp3"), QStringLiteral("文件夹")},
         {folder + QStringLiteral("/fifo.mp3"), QStringLiteral("不是一个普通文件")},
         {folder + QStringLiteral("/device.mp3"), QStringLiteral("不是一个普通文件")},
+        // What stands there is told, not what its name lacks or what a name of nothing gets.
+        {folder + QStringLiteral("/dangling.mp3"), QStringLiteral("链接指向的文件不存在")},
+        {folder + QStringLiteral("/plain folder"), QStringLiteral("这是一个文件夹")},
         {text, QStringLiteral("不是可以播放的文件类型")},
         {mp3, QStringLiteral("不是可以播放的文件类型"), true},
         {QStringLiteral("http://h/page"), QStringLiteral("网址中没有可以播放的文件类型")},
@@ -178,6 +189,23 @@ TEST_F(LibraryTest, AnAddOfSomethingNotPlayableSaysWhatAndWhyOneBoxForABurst)
         first = false;
     }
     EXPECT_TRUE(records(kDefault).empty());
+    // The status bar counts every refusal since the box, and its tooltip names each with why:
+    // the early ones of the burst are not lost under the last.
+    const int untold = int(std::size(cases)) - 1;
+    EXPECT_TRUE(panel(2).contains(QStringLiteral("%1 个文件没有加入播放列表").arg(untold))) << panel(2).toStdString();
+    StatusPanel *note = form->StatusBar1->Panels().Item(2);
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), note->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(note, &help);
+    const QString detail = QToolTip::text();
+    QToolTip::hideText();
+    const QStringList lines = detail.split(QLatin1Char('\n'));
+    for (const Case &c : cases) {
+        if (&c == &cases[0])
+            continue;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+            return line.startsWith(c.path + QStringLiteral("：")) && line.contains(c.why);
+        })) << c.path.toStdString() << " in " << detail.toStdString();
+    }
     // A stored add ends the burst: the next refusal has its box again.
     Module1::AllTypes = savedTypes;
     form->命令行播放(mp3);
@@ -261,4 +289,71 @@ TEST_F(LibraryTest, AnAddWhenTheDatabaseIsALinkToNothingOrAFolderSaysSo)
         QDir().rmdir(path);
         ASSERT_TRUE(QFile::rename(kept, path));
     }
+}
+
+TEST_F(LibraryTest, AClipboardWithoutFilesSaysWhatItHolds)
+{
+    struct Case {
+        const char *what;
+        std::function<QMimeData *()> content;
+        QString told;
+    } cases[] = {
+        {"text", [] {
+             auto *d = new QMimeData;
+             d->setText(QStringLiteral("一段文字 /not/a/file.mp3"));
+             return d;
+         }, QStringLiteral("剪贴板里只有文字")},
+        {"web addresses", [] {
+             auto *d = new QMimeData;
+             d->setUrls({QUrl(QStringLiteral("http://h/a.mp3"))});
+             return d;
+         }, QStringLiteral("剪贴板里只有网址")},
+        {"a picture", [] {
+             auto *d = new QMimeData;
+             QImage image(4, 4, QImage::Format_RGB32);
+             image.fill(Qt::red);
+             d->setImageData(image);
+             return d;
+         }, QStringLiteral("剪贴板里只有图片")},
+        {"nothing", [] { return new QMimeData; }, QStringLiteral("剪贴板是空的")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QApplication::clipboard()->setMimeData(c.content());
+        MsgBoxTestHook::Clear();
+        form->menu从剪贴板添加文件_Click();
+        ASSERT_EQ(prompts().size(), 1) << prompts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(prompts().first().startsWith(c.told)) << prompts().first().toStdString();
+        // What it holds, not what it says: no text of the clipboard is shown.
+        EXPECT_FALSE(prompts().first().contains(QStringLiteral("/not/a/file.mp3")));
+        EXPECT_TRUE(rowKeys().isEmpty());
+    }
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(records(kDefault).empty());
+}
+
+TEST_F(LibraryTest, ALocalNameEndingInABlankIsAddedByEveryCommandAndKeptAtLoad)
+{
+    const auto ways = addWays();
+    QStringList files;
+    for (size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        // Only the name with the blank is there.
+        files << makeFile(QStringLiteral("blank/tb%1.mp3 ").arg(i));
+        ASSERT_FALSE(QFileInfo::exists(files.last().chopped(1)));
+        ways[i].add(*form, files.last());
+        EXPECT_EQ(rowKeys(), files);
+    }
+    EXPECT_EQ(pathsOf(records(kDefault)), files);
+    EXPECT_TRUE(prompts().isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+    // A name that names nothing as given still loses its blanks: the file without them is added.
+    const QString plain = makeFile(QStringLiteral("blank/plain.mp3"));
+    form->命令行播放(plain + QStringLiteral("  "));
+    files << plain;
+    EXPECT_EQ(rowKeys(), files);
+    // The next start finds every file where it is and keeps its record.
+    restart();
+    show(kDefault);
+    EXPECT_EQ(rowKeys(), files);
+    EXPECT_EQ(pathsOf(records(kDefault)), files);
 }

@@ -1,5 +1,6 @@
 // Later starts of the real program hand their files to a main window that runs the real
 // command path (add, engine choice, DoEvents), several at once.
+#include "core/module1.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/controls/status_bar.h"
@@ -262,6 +263,65 @@ TEST(HandOver, ALaterStartNamingNothingThatExistsSaysWhatWasNotFound)
         EXPECT_EQ(statusText(*player.form), QStringLiteral("找不到要播放的文件：") + r.told);
         EXPECT_EQ(player.form->ListView1->ListItems().Count(), 0);
     }
+}
+
+TEST(HandOver, ALaterStartsNameIsTakenAsGivenAndWhatStandsThereSaysWhyNot)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString folder = TestEnv::root() + QStringLiteral("/blanks");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    ASSERT_TRUE(QDir().mkpath(TestEnv::root() + QStringLiteral("/media")));
+    // Legal names on Linux: the blank is part of the name, and no file stands without it.
+    const QString blank = folder + QStringLiteral("/tb.wav ");
+    const QString leading = folder + QStringLiteral("/ lead.wav");
+    ASSERT_TRUE(TestMedia::writeSilentWav(blank, 300));
+    ASSERT_TRUE(TestMedia::writeSilentWav(leading, 300));
+    struct Row {
+        const char *what;
+        QStringList args;
+        QString workingFolder;
+        QString added;    // the row's key, "" when nothing is added
+        QString told;     // a part of status panel 2 when nothing is added
+    } rows[] = {
+        {"absolute name ending in a blank", {blank}, QString(), blank, QString()},
+        {"relative name with a leading blank", {QStringLiteral(" lead.wav")}, folder, leading, QString()},
+        {"a folder without an extension", {QStringLiteral("../../media")}, folder + QStringLiteral("/sub"), QString(),
+         QStringLiteral("这是一个文件夹")},
+    };
+    QStringList keys;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        player.form->StatusBar1->Panels().Item(2)->setText(QString());
+        const int before = player.handled;
+        const qsizetype boxes = MsgBoxTestHook::Records().size();
+        auto p = laterStart(r.args, r.workingFolder);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(p->exitCode(), 0);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return player.handled == before + 1; }, 10000));
+        if (!r.added.isEmpty())
+            keys << r.added;
+        QStringList rowKeys;
+        for (int i = 1; i <= player.form->ListView1->ListItems().Count(); ++i)
+            rowKeys << player.form->ListView1->ListItems().Item(i).Key();
+        EXPECT_EQ(rowKeys, keys);
+        if (r.added.isEmpty()) {
+            // The first refusal of a burst is a box, the rest go to the status bar.
+            const QString said = MsgBoxTestHook::Records().size() > boxes ? MsgBoxTestHook::Records().last().prompt
+                                                                          : statusText(*player.form);
+            EXPECT_TRUE(said.contains(r.told)) << said.toStdString();
+            EXPECT_TRUE(said.contains(TestEnv::root() + QStringLiteral("/media"))) << said.toStdString();
+        } else {
+            EXPECT_EQ(player.form->PlayingKey, r.added);
+        }
+    }
+    // music.dat holds the names as given.
+    ModuleDataBase::DbConnection conn;
+    ASSERT_TRUE(ModuleDataBase::OpenDatabase(conn));
+    QStringList stored;
+    for (const auto &rec : ModuleDataBase::SelectAlbumEntries(conn, Module1::CurrentAlbum))
+        stored << rec.文件路径网址;
+    EXPECT_EQ(stored, keys);
 }
 
 TEST(HandOver, ABurstIntoAFullDatabaseIsToldOnceAndTheRestGoesToTheStatusBar)
