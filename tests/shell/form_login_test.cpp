@@ -62,6 +62,18 @@ TEST(FormLogin, CleaningTheCommandLine)
     }
 }
 
+TEST(FormLogin, AFirstStartsNameEndingInABlankIsTakenAsGiven)
+{
+    const QString blank = TestEnv::root() + QStringLiteral("/tb.wav ");
+    QFile f(blank);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    // The blank goes only where the name as given names nothing.
+    EXPECT_EQ(FormLogin::cleanCommandLine({blank}), blank);
+    EXPECT_EQ(FormLogin::cleanCommandLine({TestEnv::root() + QStringLiteral("/nothing.wav ")}),
+              TestEnv::root() + QStringLiteral("/nothing.wav"));
+}
+
 TEST(FormLogin, FirstInstanceQueuesUntilTheReceiverIsSet)
 {
     FormLogin login;
