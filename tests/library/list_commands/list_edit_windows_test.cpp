@@ -278,8 +278,11 @@ TEST_F(ListEditUnderWindowManager, ANameBeingTypedOutlastsThePlayerWindowOfTheNe
 
     ASSERT_TRUE(clickRow(0, 2));
     ASSERT_TRUE(TestEnv::waitFor([&] { return form->PlayingKey == song; }, 30000));
+    // However slow the machine, the name is being typed before the entry ends.
+    form->Timer1.stop();
     const QPointer<QLineEdit> editor = typeNameInto(1, QStringLiteral("zzz"));
     ASSERT_TRUE(editor);
+    form->Timer1.start();
 
     // Auto-advance plays the sound of the edited row, then opens the video's window.
     ASSERT_TRUE(TestEnv::waitFor([&] {
@@ -291,9 +294,14 @@ TEST_F(ListEditUnderWindowManager, ANameBeingTypedOutlastsThePlayerWindowOfTheNe
         << "the player window is not in front of the main window";
     expectNameStillTyped(editor, QStringLiteral("zzz"), folder, names, paths);
     EXPECT_EQ(activeWindow(), quint64(form->winId())) << "the player window took the keyboard from the name";
-    // A later start without a file brings the main window to the front.
+
+    // The user turns to the player window: the name waits for him.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)}));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !form->isActiveWindow(); }, 30000));
+    expectNameStillTyped(editor, QStringLiteral("zzz"), folder, names, paths);
+    // A later start without a file brings the main window to the front, the name with it.
     StartLine::handle(*form, QString());
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return activeWindow() == quint64(form->winId()); }, 30000));
     expectNameStillTyped(editor, QStringLiteral("zzz"), folder, names, paths);
 
     finishName(editor, QStringLiteral("9"));
@@ -302,7 +310,6 @@ TEST_F(ListEditUnderWindowManager, ANameBeingTypedOutlastsThePlayerWindowOfTheNe
     EXPECT_EQ(joined(storedPaths()), joined({song, video, renamed}));
     EXPECT_EQ(lv()->ListItems().Item(2).Text(), QStringLiteral("zzz9"));
 }
-
 
 TEST_F(ListEditUnderWindowManager, AFullScreenPictureOpenedUnderABoxComesToTheFrontOnceItIsGone)
 {
