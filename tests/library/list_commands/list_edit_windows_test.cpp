@@ -12,13 +12,20 @@
 #include "playback/form_wmp.h"
 #include "shell/start_line.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
+#include <string>
 
 namespace {
 
