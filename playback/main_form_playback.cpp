@@ -10,6 +10,7 @@
 #include "platform/controls/list_view_model.h"
 #include "platform/runtime/numbers.h"
 #include "playback/disc_playing.h"
+#include "playback/player_front.h"
 #include "playback/player_windows.h"
 #include "shell/settings_facade.h"
 
@@ -50,6 +51,7 @@ void MainForm::connectPlaybackHandlers()
 {
     buildTransportImages();
     connectVolumeHandlers();
+    new PlayerFront(this);
     connect(ListView1, &ListView::dblClick, this, [this] { ListView1_DblClick(); });
     connect(ListView2, &ListView::dblClick, this, [this] { ListView2_DblClick(); });
     connect(menu自动播放l1, &QAction::triggered, this, [this] { ListView1_DblClick(); });

@@ -14,6 +14,9 @@ public:
     LabelEditDelegate(Commit commit, QObject *parent) : QStyledItemDelegate(parent), m_commit(std::move(commit)) {}
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     Commit m_commit;
 };
