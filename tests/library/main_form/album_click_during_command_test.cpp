@@ -7,8 +7,6 @@
 #include "library/play_list_loader.h"
 
 #include <QAction>
-#include <QMouseEvent>
-#include <QPointingDevice>
 #include <QTest>
 
 #include <functional>
@@ -84,23 +82,6 @@ public:
         for (const auto &r : records(album))
             n += r.文件路径网址.startsWith(QLatin1String("http")) ? 1 : 0;
         return n;
-    }
-
-    // A left click on the album's node, as the window system hands it over: posted, so it
-    // waits in the queue until something lets the window's events run.
-    void postClickOn(const QString &album)
-    {
-        const Node n = node(album);
-        ASSERT_FALSE(n.isNull());
-        QWidget *viewport = form->TreeView1->viewport();
-        const QPoint at = form->TreeView1->visualItemRect(n.treeItem()).center();
-        ASSERT_TRUE(viewport->rect().contains(at));
-        const QPointF global = viewport->mapToGlobal(QPointF(at));
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-            QCoreApplication::postEvent(viewport, new QMouseEvent(type, QPointF(at), global, Qt::LeftButton, held,
-                                                                  Qt::NoModifier, QPointingDevice::primaryPointingDevice()));
-        }
     }
 
     // Both albums stored, the first one clicked and still loading.
