@@ -5,6 +5,7 @@
 
 #include "core/module1.h"
 #include "core/module_clipboard.h"
+#include "library/album_hold.h"
 #include "library/add_command.h"
 #include "library/folder_windows.h"
 #include "library/module_database.h"
@@ -326,6 +327,9 @@ void MainForm::menu加入网址_Click()
 void MainForm::命令行播放(const QString &文件路径)
 {
     if (!文件路径.isEmpty()) {
+        // The play lets events through: the row added, selected and played is one of this
+        // album, and an album clicked meanwhile is shown once the hand-over is done.
+        AlbumHold hold(*this);
         const int n = addPathsToPlayList({文件路径});
         if (n > 0) {
             ListViewModel *model = ListView1->listModel();

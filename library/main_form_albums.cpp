@@ -4,6 +4,7 @@
 #include "library/main_form_library_state.h"
 
 #include "core/module1.h"
+#include "library/album_hold.h"
 #include "library/module_database.h"
 #include "platform/controls/image_list.h"
 #include "platform/controls/list_view.h"
@@ -259,6 +260,9 @@ void MainForm::清空第一个专辑()
 void MainForm::TreeView1_NodeClick(const Node &node)
 {
     if (node.isNull())
+        return;
+    // A command still works on the shown album: the click is loaded when it is done.
+    if (holdAlbumClick(*this, node))
         return;
     if (libraryTransferBusy()) {
         refusedWhileBusy();

@@ -4,6 +4,8 @@
 #include "library/database_check.h"
 #include "library/module_database.h"
 #include "library/play_list_loader.h"
+#include "platform/controls/image_list.h" // tree_view.h needs the whole class
+#include "platform/controls/tree_view.h"
 #include "shell/main_form.h"
 
 #include <QElapsedTimer>
@@ -35,6 +37,9 @@ struct MainForm::LibraryState {
     DatabaseCheck databaseCheck;
     // Loads albums into ListView1 (made on first use; it needs the window).
     std::unique_ptr<PlayListLoader> playListLoader;
+    // Commands running on the shown album, and the album clicked meanwhile (AlbumHold).
+    int albumHolds = 0;
+    Node heldAlbumClick;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).

@@ -1,6 +1,8 @@
 // Wires the play-list commands to the window's lists and menus (once per window).
 #include "library/main_form_library_state.h"
 
+#include "library/album_hold.h"
+
 #include "platform/controls/list_view.h"
 
 #include <QAction>
@@ -15,11 +17,17 @@ void MainForm::connectListCommandHandlers()
     ListView1->setLabelEdit(ListView::lvwAutomatic);
     // The first header click sorts ascending: every click flips the one order of the list.
     ListView1->setSortOrder(Qt::DescendingOrder);
-    connect(ListView1, &ListView::afterLabelEdit, this,
-            [this](bool &cancel, QString &newString) { ListView1_AfterLabelEdit(cancel, newString); });
+    // A rename asks whether another entry of the album has the name: all of the album answers.
+    connect(ListView1, &ListView::afterLabelEdit, this, [this](bool &cancel, QString &newString) {
+        AlbumHold hold(*this);
+        finishAlbumLoad(*this);
+        ListView1_AfterLabelEdit(cancel, newString);
+    });
     connect(ListView1, &ListView::click, this, [this] { ListView1_Click(); });
-    // A sort, and every command below, acts on the whole album: a load in flight ends first.
+    // A sort, and every command below, acts on the whole album: a load in flight ends first,
+    // and an album clicked while the command lets events through waits for its end.
     connect(ListView1, &ListView::columnClick, this, [this](int column) {
+        AlbumHold hold(*this);
         finishAlbumLoad(*this);
         ListView1_ColumnClick(column);
     });
@@ -52,6 +60,7 @@ void MainForm::connectListCommandHandlers()
     };
     for (const auto &[action, handler] : menus)
         connect(action, &QAction::triggered, this, [this, h = handler] {
+            AlbumHold hold(*this);
             finishAlbumLoad(*this);
             (this->*h)();
         });

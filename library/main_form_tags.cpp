@@ -1,6 +1,7 @@
 // The main window's tag commands: they hand the play list to TagColumns.
 #include "library/main_form_library_state.h"
 
+#include "library/album_hold.h"
 #include "library/tag_columns.h"
 #include "platform/controls/list_view.h"
 #include "platform/runtime/do_events.h"
@@ -13,6 +14,8 @@ void MainForm::ShowItemMusicInfo(int &index)
     ListViewModel *model = ListView1->listModel();
     const QString key = model->validRow(index - 1) ? model->row(index - 1).key : QString();
     QPointer<MainForm> self(this);
+    // The row read is one of the album clicked on, not of one clicked meanwhile.
+    AlbumHold hold(*this);
     DoEvents();
     if (!self || key.isEmpty())
         return;
@@ -26,12 +29,15 @@ void MainForm::ShowItemMusicInfo(int &index)
 
 void MainForm::显示音乐文件信息()
 {
-    TagColumns::readAllRows(ListView1);
+    // The tags only show: an album clicked meanwhile ends the walk and is shown.
+    AlbumHold hold(*this);
+    TagColumns::readAllRows(ListView1, [this] { return albumClickWaiting(*this); });
 }
 
 void MainForm::menu显示MP3和WMA文件信息_Click()
 {
-    TagColumns::fillRemarks(ListView1, menu文件列表, ProgressBar1);
+    AlbumHold hold(*this);
+    TagColumns::fillRemarks(ListView1, menu文件列表, ProgressBar1, [this] { return albumClickWaiting(*this); });
 }
 
 QString MainForm::读取MP3的TAG信息(const QString &文件名)

@@ -58,11 +58,11 @@ bool readRow(ListViewModel &model, int row)
     return true;
 }
 
-void readAllRows(ListView *list)
+void readAllRows(ListView *list, const std::function<bool()> &stop)
 {
     QPointer<ListView> guard(list);
     DoEvents();
-    if (!guard || guard->listModel()->count() == 0)
+    if (!guard || guard->listModel()->count() == 0 || (stop && stop()))
         return;
     ListViewModel *model = guard->listModel();
     guard->setEnabled(false);
@@ -73,6 +73,8 @@ void readAllRows(ListView *list)
         DoEvents();
         if (!guard)
             return;
+        if (stop && stop())
+            break;
         // The events may have removed, added or sorted rows under the walk.
         i = resumeAfter(*model, i, key);
     }
@@ -80,7 +82,7 @@ void readAllRows(ListView *list)
         guard->setEnabled(true);
 }
 
-void fillRemarks(ListView *list, QMenu *menu, ProgressBar *progress)
+void fillRemarks(ListView *list, QMenu *menu, ProgressBar *progress, const std::function<bool()> &stop)
 {
     QPointer<ListView> guard(list);
     QPointer<QMenu> menuGuard(menu);
@@ -111,7 +113,7 @@ void fillRemarks(ListView *list, QMenu *menu, ProgressBar *progress)
                 model->setSubItem(i, kRemarks, *text);
         }
         DoEvents();
-        if (!guard)
+        if (!guard || (stop && stop()))
             break;
         i = resumeAfter(*model, i, key);
     }

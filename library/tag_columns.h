@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ListView;
@@ -40,10 +41,11 @@ void writeCells(ListViewModel &model, int row, const TagRecord &record);
 bool readRow(ListViewModel &model, int row);
 // Reads every row whose 采样 cell is empty, the list disabled meanwhile and events let
 // through after each row. Rows may come and go meanwhile: the walk follows the row it read
-// by its key.
-void readAllRows(ListView *list);
-// Fills the remarks of the MP3 and WMA rows, the menu and list disabled meanwhile.
-void fillRemarks(ListView *list, QMenu *menu, ProgressBar *progress);
+// by its key. The walk ends early when stop, asked after the events, says so.
+void readAllRows(ListView *list, const std::function<bool()> &stop = {});
+// Fills the remarks of the MP3 and WMA rows, the menu and list disabled meanwhile; ends early
+// as readAllRows does.
+void fillRemarks(ListView *list, QMenu *menu, ProgressBar *progress, const std::function<bool()> &stop = {});
 
 // The remarks of an MP3 file: its ID3v1 fields joined by blanks; "" without one.
 QString mp3Remarks(const QString &path);

@@ -1,6 +1,7 @@
 // Which player window plays an entry, the forced-engine commands and the unload routines.
 #include "core/module1_files.h"
 #include "core/module1_paths.h"
+#include "library/album_hold.h"
 #include "platform/controls/list_view.h"
 #include "platform/media/media_control.h"
 #include "platform/runtime/do_events.h"
@@ -123,6 +124,9 @@ void MainForm::自动选择播放器播放(QString &文件或网址, ListView *s
         bool &flag;
         ~Done() { flag = false; }
     } done{engineChoiceRunning};
+    // Closing the player windows lets events through; the row played, and PlayIndex, stay
+    // those of the album shown now, and an album clicked meanwhile is shown after.
+    AlbumHold hold(*this);
 
     const QString key = 文件或网址;
     StopFlag = false;
@@ -279,6 +283,7 @@ void playForced(MainForm *main, ListView *list, Forced engine)
         row.setSubItems(1, QStringLiteral("该文件不存在"));
         return;
     }
+    AlbumHold hold(*main);
     main->卸载所有播放窗口();
     switch (engine) {
     case Forced::QuickTime:
@@ -318,6 +323,7 @@ void MainForm::PlayItemWithDvd()
     ListItem row = ListView1->SelectedItem();
     if (row.isNull())
         return;
+    AlbumHold hold(*this);
     卸载所有播放窗口();
     Form_DVD::播放DVD(row.Key());
 }

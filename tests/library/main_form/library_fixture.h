@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
+#include <QPointingDevice>
 
 #include <memory>
 
@@ -143,6 +146,23 @@ public:
         ASSERT_FALSE(n.isNull()) << album.toStdString();
         form->TreeView1->setSelectedItem(n);
         form->TreeView1_NodeClick(n);
+    }
+
+    // A left click on the album's node of the shown window, as the window system hands it
+    // over: posted, so it waits in the queue until something lets the window's events run.
+    void postClickOn(const QString &album)
+    {
+        const Node n = node(album);
+        ASSERT_FALSE(n.isNull()) << album.toStdString();
+        QWidget *viewport = form->TreeView1->viewport();
+        const QPoint at = form->TreeView1->visualItemRect(n.treeItem()).center();
+        ASSERT_TRUE(viewport->rect().contains(at));
+        const QPointF global = viewport->mapToGlobal(QPointF(at));
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QCoreApplication::postEvent(viewport, new QMouseEvent(type, QPointF(at), global, Qt::LeftButton, held,
+                                                                  Qt::NoModifier, QPointingDevice::primaryPointingDevice()));
+        }
     }
 
     QString panel(int i) const { return form->StatusBar1->Panels().Item(i)->text(); }

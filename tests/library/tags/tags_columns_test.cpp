@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 using namespace TagBuild;
@@ -148,6 +149,33 @@ TEST_F(TagColumnsTest, WalkEndsWhenEventsEmptyTheList)
     form->显示音乐文件信息();
     EXPECT_EQ(form->ListView1->ListItems().Count(), 0);
     EXPECT_TRUE(form->ListView1->isEnabled());
+}
+
+TEST_F(TagColumnsTest, AnAlbumClickedDuringAWalkEndsItAndIsShownUnread)
+{
+    const QString other = QStringLiteral("另一个专辑");
+    addAlbum(other);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QString mine = writeMedia(QStringLiteral("mine.mp3"), song(QStringLiteral("我的歌")));
+    form->addPathsToPlayList({mine});
+    show(other);
+    QStringList theirs;
+    for (int i = 0; i < 5; ++i)
+        theirs << writeMedia(QStringLiteral("other/%1.mp3").arg(i), song(QStringLiteral("别人的歌")));
+    form->addPathsToPlayList(theirs);
+    show(kDefault);
+
+    // The click waits in the queue for the walk's first pass of events.
+    postClickOn(other);
+    form->menu显示音乐文件信息->trigger();
+    EXPECT_EQ(Module1::CurrentAlbum.toStdString(), kDefault.toStdString());
+    EXPECT_TRUE(form->ListView1->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Module1::CurrentAlbum == other; }, 30000));
+    // The album clicked is shown as a load gives it: no tag of it read by a walk it never had.
+    ASSERT_EQ(form->ListView1->ListItems().Count(), 5);
+    for (const QString &key : theirs)
+        EXPECT_EQ(cell(key, TagColumns::kTitle).toStdString(), std::string()) << key.toStdString();
 }
 
 TEST_F(TagColumnsTest, RemarksOfMp3AndWmaRows)
