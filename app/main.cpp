@@ -64,7 +64,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(App::Title());
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(ProgramIcon::icon());
+    // What the first window does not need waits until it has painted (first_show.h).
+    FirstShow::setDeferring(true);
+    QApplication::setWindowIcon(ProgramIcon::forStart());
     // libmpv refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -91,9 +93,9 @@ int main(int argc, char **argv)
     auto *mainForm = new MainForm;
     // Before the load: a SIGTERM while a start-up message is open still saves.
     endWithSession(app);
-    FirstShow::setDeferring(true);
     mainForm->show();
     mainForm->Form_Load();
+    ProgramIcon::completeAfterFirstPaint(mainForm);
     if (mainForm->shutdownDone()) {
         delete mainForm;
         return 0;

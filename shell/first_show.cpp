@@ -12,7 +12,7 @@ namespace {
 
 struct State {
     bool deferring = false;
-    bool waiting = false;
+    int waiting = 0; // deferred works not yet run
     std::vector<std::function<void()>> then;
 };
 
@@ -25,7 +25,8 @@ State &state()
 void finish()
 {
     State &s = state();
-    s.waiting = false;
+    if (--s.waiting > 0)
+        return;
     // A callback may queue another; each runs once.
     while (!s.then.empty()) {
         auto next = std::move(s.then.front());
@@ -87,13 +88,13 @@ void afterFirstPaint(QWidget *widget, std::function<void()> work)
         work();
         return;
     }
-    state().waiting = true;
+    ++state().waiting;
     new PaintWatch(widget, std::move(work));
 }
 
 void whenDone(std::function<void()> then)
 {
-    if (state().waiting)
+    if (state().waiting > 0)
         state().then.push_back(std::move(then));
     else
         then();

@@ -14,7 +14,8 @@ namespace FirstShow {
 void setDeferring(bool deferring);
 bool deferring();
 // Runs work after the widget's first paint (or a short while after, when it never paints);
-// at once when not deferring. Callbacks of whenDone() follow it.
+// at once when not deferring. Several works run in the order given; callbacks of whenDone()
+// follow the last of them.
 void afterFirstPaint(QWidget *widget, std::function<void()> work);
 // Runs then after the deferred work, or at once when nothing waits.
 void whenDone(std::function<void()> then);

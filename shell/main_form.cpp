@@ -55,7 +55,7 @@ MainForm::MainForm(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Orvenda[Quorbel]"));
     // Also the tray icon's picture.
-    setWindowIcon(ProgramIcon::icon());
+    setWindowIcon(ProgramIcon::forStart());
     // Every box and dialog of the window speaks Chinese, as its captions do.
     installQtChineseTranslation();
     currentMainForm() = this;

@@ -84,7 +84,9 @@ void MainForm::Form_Load()
     });
     runLoadStep(8, [this] { File1Pattern = QStringLiteral("*.XXXXX"); });
     runLoadStep(9, [] { Forms::Unload(QStringLiteral("userage")); });
-    runLoadStep(10, [this] { 音量显示(); });
+    // Opening the mixer may load the sound server's client libraries: on a real start it
+    // waits for the window's first paint, and the sliders follow when it answers.
+    runLoadStep(10, [this] { FirstShow::afterFirstPaint(this, [this] { 音量显示(); }); });
     runLoadStep(11, [this] { InitListIcons(); });
     runLoadStep(12, [this] { Module1::LoadFormPosition(this); });
     runLoadStep(13, [this] { Module1::SetListViewRowStripes(ListView1, nullptr, false, 17); });

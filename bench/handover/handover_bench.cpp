@@ -5,8 +5,10 @@
 //    most 1.5x;
 //  - the later start's whole process against a process that only connects and sends the
 //    same string; target at most 3x;
-//  - the later start's whole process against the bare process start (a C program that
-//    loads nothing but the C library): what the `quorbel` command adds to any process.
+//  - the later start's whole process against the bare process start: what the `quorbel`
+//    command adds to any process.
+// Both reference programs are linked whole, as the launcher is (no shared library to load),
+// so they do the same work the simplest fast way and pay no runtime the launcher avoids.
 // The running player is this process: the main window loaded, the start-up window serving.
 // Usage: handover_bench [rounds]
 #include "bench/support/null_media.h"

@@ -1,25 +1,26 @@
-// The list view's model against a plain std::vector + std::unordered_map doing the same
+// The list view's model against a plain std::vector + QHash doing the same
 // work on 100,000 rows: add, find every key, remove every second row, find again, sort by a
 // column, find again. Prints the ratio of the median times model / reference (target: at most 3).
 // A second figure shows the whole widget (view attached, shown offscreen) with selecting and
-// scrolling added, against a plain QTableView over a minimal table model doing the same steps
-// on the same rows.
+// scrolling added, against a plain QTreeView (no root decoration, rows of one height: Qt's
+// fast list of many rows) over a minimal table model doing the same steps on the same rows.
 #include "platform/controls/list_view.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTableView>
+#include <QTreeView>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -100,7 +101,8 @@ void BM_ListViewModel(benchmark::State &state)
         benchmark::DoNotOptimize(modelWork());
 }
 
-// The same work on a plain vector of rows with a key -> position map.
+// The same work the simplest fast way: a plain vector of rows with a key -> position hash,
+// the sort on case-folded texts made once per row.
 struct PlainRow {
     QString key;
     QString text;
@@ -112,12 +114,12 @@ struct PlainRow {
 };
 
 // Removes every second row in one pass, then renumbers the map.
-void removeEverySecondRow(std::vector<PlainRow> &rows, std::unordered_map<QString, size_t> &byKey)
+void removeEverySecondRow(std::vector<PlainRow> &rows, QHash<QString, size_t> &byKey)
 {
     size_t out = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i % 2 == 1) {
-            byKey.erase(rows[i].key);
+            byKey.remove(rows[i].key);
             continue;
         }
         if (out != i)
@@ -134,14 +136,14 @@ int64_t referenceWork()
     const Data &d = data();
     {
         std::vector<PlainRow> rows;
-        std::unordered_map<QString, size_t> byKey;
+        QHash<QString, size_t> byKey;
         rows.reserve(d.rows.size());
-        byKey.reserve(d.rows.size());
+        byKey.reserve(qsizetype(d.rows.size()));
         int64_t found = 0;
         for (const NewListItem &r : d.rows) {
-            if (byKey.count(r.key))
+            if (byKey.contains(r.key))
                 continue;
-            byKey.emplace(r.key, rows.size());
+            byKey.insert(r.key, rows.size());
             PlainRow row;
             row.key = r.key;
             row.text = r.text;
@@ -153,21 +155,19 @@ int64_t referenceWork()
         }
         const auto findAll = [&] {
             for (const QString &k : d.lookupOrder) {
-                auto it = byKey.find(k);
-                found += it == byKey.end() ? 0 : int64_t(it->second) + 1;
+                auto it = byKey.constFind(k);
+                found += it == byKey.cend() ? 0 : int64_t(*it) + 1;
             }
         };
         findAll();
         removeEverySecondRow(rows, byKey);
         findAll();
-        // Sort by the column, stable and case-insensitive: order (text, position) pairs,
-        // then move each row once, then renumber the map.
-        std::vector<std::pair<const QString *, size_t>> order(rows.size());
+        // Sort by the column, stable and case-insensitive: order (folded text, position)
+        // pairs, then move each row once, then renumber the map.
+        std::vector<std::pair<QString, size_t>> order(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
-            order[i] = {&rows[i].subItems[kSortColumn - 1], i};
-        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
-            return QString::compare(*a.first, *b.first, Qt::CaseInsensitive) < 0;
-        });
+            order[i] = {rows[i].subItems[kSortColumn - 1].toCaseFolded(), i};
+        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         std::vector<PlainRow> sorted;
         sorted.reserve(rows.size());
         for (const auto &o : order)
@@ -213,8 +213,9 @@ void BM_ListViewWidget(benchmark::State &state)
     }
 }
 
-// The widget's reference: a minimal table model (rows in a vector, a key -> row map) under a
-// plain QTableView, doing the widget's steps: add row by row, find, remove every second row,
+// The widget's reference: a minimal table model (rows in a vector, a key -> row hash) under a
+// plain QTreeView laid out as a list, doing the widget's steps the simplest fast way: add the rows in one
+// insertion (the list's model also tells its view of added rows once), find, remove every second row,
 // find, select every tenth row, scroll to the end, sort by the column, find.
 class PlainTableModel : public QAbstractTableModel {
 public:
@@ -234,25 +235,34 @@ public:
         static const QString captions[] = {QStringLiteral("文件名"), QStringLiteral("大小(KB)"), QStringLiteral("类型")};
         return captions[section];
     }
-    void add(const NewListItem &item)
+    // The rows go in as one insertion, told the view once: the simplest fast way to load.
+    void addAll(const std::vector<NewListItem> &items)
     {
-        if (m_byKey.count(item.key))
+        std::vector<PlainRow> added;
+        added.reserve(items.size());
+        m_byKey.reserve(qsizetype(m_rows.size() + items.size()));
+        for (const NewListItem &item : items) {
+            if (m_byKey.contains(item.key))
+                continue;
+            m_byKey.insert(item.key, m_rows.size() + added.size());
+            PlainRow r;
+            r.key = item.key;
+            r.text = item.text;
+            r.subItems = item.subItems;
+            r.tag = item.tag;
+            added.push_back(std::move(r));
+        }
+        if (added.empty())
             return;
-        const int row = int(m_rows.size());
-        beginInsertRows({}, row, row);
-        PlainRow r;
-        r.key = item.key;
-        r.text = item.text;
-        r.subItems = item.subItems;
-        r.tag = item.tag;
-        m_rows.push_back(std::move(r));
-        m_byKey.emplace(item.key, size_t(row));
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(added.size()) - 1);
+        std::move(added.begin(), added.end(), std::back_inserter(m_rows));
         endInsertRows();
     }
     int64_t indexOf(const QString &key) const
     {
-        auto it = m_byKey.find(key);
-        return it == m_byKey.end() ? 0 : int64_t(it->second) + 1;
+        auto it = m_byKey.constFind(key);
+        return it == m_byKey.cend() ? 0 : int64_t(*it) + 1;
     }
     void removeEverySecond()
     {
@@ -263,12 +273,13 @@ public:
     void sortBy(int column)
     {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<QString> folded(m_rows.size());
+        for (size_t i = 0; i < folded.size(); ++i)
+            folded[i] = m_rows[i].subItems[column - 1].toCaseFolded();
         std::vector<size_t> order(m_rows.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return QString::compare(m_rows[a].subItems[column - 1], m_rows[b].subItems[column - 1], Qt::CaseInsensitive) < 0;
-        });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return folded[a] < folded[b]; });
         std::vector<int> newRow(order.size());
         std::vector<PlainRow> sorted;
         sorted.reserve(m_rows.size());
@@ -295,26 +306,27 @@ private:
             m_byKey[m_rows[i].key] = i;
     }
     std::vector<PlainRow> m_rows;
-    std::unordered_map<QString, size_t> m_byKey;
+    QHash<QString, size_t> m_byKey;
 };
 
-void BM_PlainTableView(benchmark::State &state)
+void BM_PlainTreeView(benchmark::State &state)
 {
     const Data &d = data();
     for (auto _ : state) {
         PlainTableModel model;
-        QTableView view;
+        QTreeView view;
+        view.setRootIsDecorated(false);
+        view.setUniformRowHeights(true);
         view.setModel(&model);
         view.setSelectionBehavior(QAbstractItemView::SelectRows);
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-        view.horizontalHeader()->resizeSection(0, 200);
-        view.horizontalHeader()->resizeSection(1, 100);
-        view.horizontalHeader()->resizeSection(2, 60);
+        view.header()->resizeSection(0, 200);
+        view.header()->resizeSection(1, 100);
+        view.header()->resizeSection(2, 60);
         view.resize(800, 600);
         view.show();
         int64_t found = 0;
-        for (const NewListItem &r : d.rows)
-            model.add(r);
+        model.addAll(d.rows);
         for (const QString &k : d.lookupOrder)
             found += model.indexOf(k);
         model.removeEverySecond();
@@ -338,7 +350,7 @@ void BM_PlainTableView(benchmark::State &state)
 // Medians of a few repetitions: the machines that run this are often shared.
 BENCHMARK(BM_PlainReference)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListViewModel)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainTableView)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainTreeView)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListViewWidget)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration so the ratio can be printed at the end.
@@ -375,9 +387,9 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Each figure against the reference that does its work: the model against plain
-    // containers, the widget against a plain QTableView over a minimal model.
+    // containers, the widget against a plain QTreeView over a minimal model.
     for (const auto &[name, ref] : {std::pair {"BM_ListViewModel", "BM_PlainReference"},
-                                    std::pair {"BM_ListViewWidget", "BM_PlainTableView"}}) {
+                                    std::pair {"BM_ListViewWidget", "BM_PlainTreeView"}}) {
         const auto a = reporter.times.find(name), b = reporter.times.find(ref);
         if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
             std::printf("%s / %s = %.2fx\n", name, ref, a->second / b->second);

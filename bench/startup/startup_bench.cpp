@@ -2,7 +2,8 @@
 // (two references: a bare window, and one that shows a line of Chinese text in the same font,
 // as every window with text pays for fontconfig and a font):
 //  - under Xvfb with openbox, from exec to the X map event of the program's window, with an
-//    empty album selected (target: at most 2x);
+//    empty album selected (target: at most 1.5x the text window), and what the player had
+//    mapped then beyond the minimal window: what it is linked against, and what it opened;
 //  - offscreen, from exec to the first turn of the event loop;
 //  - with an album of 100,000 entries selected, from exec to the end of its load (status
 //    "加载播放列表完成."), which waits for the window's first paint: under Xvfb and offscreen.
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -101,28 +104,53 @@ QString fileName(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// What the player had mapped when its window came up, beyond the minimal window's, and
-// whether a playback or browser library was among it (it must not be).
-void printLibraries(const QStringList &player, const QStringList &minimal)
+// A library's own file, whatever link names lead to it.
+QString realName(const QString &path)
 {
-    QStringList minimalNames, extra, playback;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return fileName(real.isEmpty() ? path : real);
+}
+
+// The shared libraries a program is linked against, all the way down (as ldd lists them).
+QStringList linkedLibraries(const QString &program)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {program});
+    QStringList out;
+    if (!ldd.waitForFinished(30000))
+        return out;
+    for (const QByteArray &raw : ldd.readAllStandardOutput().split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        const qsizetype arrow = line.indexOf(QLatin1String("=> "));
+        const QString path = (arrow >= 0 ? line.mid(arrow + 3) : line).section(QLatin1Char(' '), 0, 0);
+        if (path.startsWith(QLatin1Char('/')))
+            out.append(realName(path));
+    }
+    return out;
+}
+
+// What the player had mapped when its window came up beyond the minimal window's, in two
+// lists: what the program is linked against (the dynamic loader's share), and what the start
+// opened while it ran (plug-ins, a sound server's client, codecs). Nothing the first window
+// does not show belongs in the second.
+void printLibraries(const QStringList &player, const QStringList &minimal, const QStringList &linked)
+{
+    QStringList minimalNames, extraLinked, opened;
     for (const QString &path : minimal)
-        minimalNames.append(fileName(path));
-    static const char *const kPlayback[] = {"libmpv.", "libavcodec.", "libavformat.", "libavutil.", "libswresample.",
-                                            "libSDL2", "libQt6WebEngine"};
+        minimalNames.append(realName(path));
     for (const QString &path : player) {
-        const QString name = fileName(path);
-        if (!minimalNames.contains(name))
-            extra.append(name);
-        for (const char *prefix : kPlayback)
-            if (name.startsWith(QLatin1String(prefix)))
-                playback.append(name);
+        const QString name = realName(path);
+        if (minimalNames.contains(name))
+            continue;
+        (linked.contains(name) ? extraLinked : opened).append(name);
     }
     std::printf("  shared libraries mapped when the window came up: player %lld, minimal Qt window %lld\n",
                 static_cast<long long>(player.size()), static_cast<long long>(minimal.size()));
-    std::printf("  the player's beyond the minimal window's: %s\n", qPrintable(extra.join(QLatin1Char(' '))));
-    std::printf("  playback or browser libraries among them: %s\n",
-                playback.isEmpty() ? "none" : qPrintable(playback.join(QLatin1Char(' '))));
+    std::printf("  beyond the minimal window's, linked by the player (%lld): %s\n",
+                static_cast<long long>(extraLinked.size()), qPrintable(extraLinked.join(QLatin1Char(' '))));
+    std::printf("  beyond the minimal window's, opened while it started (%lld): %s\n",
+                static_cast<long long>(opened.size()),
+                opened.isEmpty() ? "none" : qPrintable(opened.join(QLatin1Char(' '))));
 }
 
 } // namespace
@@ -191,15 +219,15 @@ int main(int argc, char **argv)
     } else {
         const double a = median(xPlayer), b = median(xMinimal), t = median(xText), c = median(xBigLoaded);
         std::printf("start-up to the mapped window, Xvfb with openbox (median of %d): player %.1f ms, minimal Qt window "
-                    "%.1f ms, ratio %.2fx (target <= 2x)\n",
+                    "%.1f ms, ratio %.2fx\n",
                     rounds, a, b, a / b);
-        std::printf("  minimal Qt window with a line of Chinese text %.1f ms: player ratio %.2fx (the text window is "
-                    "%.2fx the bare one)\n",
+        std::printf("  minimal Qt window with a line of Chinese text %.1f ms: player ratio %.2fx (target <= 1.5x; the "
+                    "text window is %.2fx the bare one)\n",
                     t, a / t, t / b);
         std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx "
                     "against the bare window, %.2fx against the text window (its window mapped at %.1f ms)\n",
                     c, c / b, c / t, median(xBig));
-        printLibraries(playerLibraries, minimalLibraries);
+        printLibraries(playerLibraries, minimalLibraries, linkedLibraries(QStringLiteral(QUORBEL_APP_EXE)));
     }
     const double a = median(player0), b = median(minimal0), t = median(text0);
     std::printf("start-up to the first event-loop turn, offscreen (median of %d): player %.1f ms, minimal Qt program "

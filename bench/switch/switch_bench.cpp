@@ -1,9 +1,12 @@
 // Switching entries while one plays, measured in one run (offscreen, null audio and video):
 // MainForm.命令行播放 of another file while one plays, until the new one plays, against the
 // same open from stopped; target at most 2x. The same again after the user moved the
-// playing window, which then has its placement written. Then where the difference goes:
-// the unload of the playing window until idle, and within it the window's placement save (no write when
-// the window did not move, one when it did), with the five writes it used to make.
+// playing window, which then has its placement written. Then where a switch goes, each part
+// timed in the same switch of the same round (the unload of the playing window, then the open
+// of the next entry) and set against that round's open from stopped; the figures are medians
+// of those per-round parts. Last, the window's placement save alone (no write when the window
+// did not move, one when it did) and the five writes it used to make; the file reaches the
+// disk off the caller's thread, so the calls are what the window pays.
 // Usage: switch_bench [rounds]
 #include "bench/support/bench_env.h"
 #include "bench/support/null_media.h"
@@ -66,7 +69,7 @@ int main(int argc, char **argv)
         return windows.isEmpty() ? nullptr : windows.last();
     };
 
-    std::vector<double> fromStopped, switching, switchMoved, unload, saveOnce, saveSame, saveFive;
+    std::vector<double> fromStopped, switching, switchMoved, unload, openAfter, openRatio, split, saveOnce, saveSame, saveFive;
     for (int i = 0; i < rounds + 1; ++i) {
         // The first round warms caches and the engine's library; it is not counted.
         const bool count = i > 0;
@@ -119,23 +122,35 @@ int main(int argc, char **argv)
         if (count)
             saveFive.push_back(msSince(t0));
 
-        // And the unload of a playing window until idle, the switch's first half.
+        // Where a switch goes, in one switch: the unload of the playing window (what the
+        // switch's own unload does first), then the open of the next entry.
         t0 = Clock::now();
-        if (!stop())
-            return 2;
-        if (count)
-            unload.push_back(msSince(t0));
+        form->卸载所有播放窗口();
+        const double unloadMs = msSince(t0);
+        const auto t1 = Clock::now();
+        form->命令行播放(b);
+        if (!pumpUntil([&] { return playing(b); }))
+            return 4;
+        const double openMs = msSince(t1);
+        if (count) {
+            split.push_back(unloadMs + openMs);
+            unload.push_back(unloadMs);
+            openAfter.push_back(openMs);
+            // Whether the unload left work for the open: against this round's open from stopped.
+            openRatio.push_back(openMs / fromStopped.back());
+        }
     }
     stop();
-    const double open = median(fromStopped), sw = median(switching), moved = median(switchMoved), un = median(unload);
+    const double open = median(fromStopped), sw = median(switching), moved = median(switchMoved);
     const double once = median(saveOnce), same = median(saveSame), five = median(saveFive);
     std::printf("rounds: %d (medians, ms)\n", rounds);
     std::printf("switch while playing until playing: %7.2f   open from stopped until playing: %7.2f   ratio %.2f (target <= 2)\n",
                 sw, open, sw / open);
     std::printf("the same after the user moved the playing window (one settings write): %7.2f   ratio %.2f\n",
                 moved, moved / open);
-    std::printf("where the switch goes: unload of the playing window until idle %7.2f, open %7.2f, rest %7.2f\n",
-                un, open, sw - un - open);
+    std::printf("where a switch goes (parts of one switch, medians over rounds): unload of the playing window %7.2f, "
+                "open of the next %7.2f (%.2fx the same round's open from stopped); the whole %7.2f\n",
+                median(unload), median(openAfter), median(openRatio), median(split));
     std::printf("the window's placement save in the unload: unchanged (no write) %.2f, moved (one write) %.2f, "
                 "as the five writes it was %.2f\n",
                 same, once, five);

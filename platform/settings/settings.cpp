@@ -1,10 +1,10 @@
 #include "platform/settings/settings.h"
 
 #include "platform/runtime/app.h"
+#include "platform/settings/settings_store.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSettings>
+#include <QVariant>
 
 namespace Settings {
 
@@ -24,6 +24,9 @@ QString settingPath(const QString &section, const QString &key)
     QString s = section, k = key;
     s.replace(QLatin1Char('/'), QLatin1Char('\x1f'));
     k.replace(QLatin1Char('/'), QLatin1Char('\x1f'));
+    // As the store names them: an empty part leaves no slash behind.
+    if (s.isEmpty() || k.isEmpty())
+        return s + k;
     return s + QLatin1Char('/') + k;
 }
 
@@ -36,8 +39,7 @@ QString storeFile(const QString &appName)
 
 QString GetAppSetting(const QString &appName, const QString &section, const QString &key, const QString &defaultValue)
 {
-    QSettings store(storeFile(appName), QSettings::IniFormat);
-    const QVariant v = store.value(settingPath(section, key));
+    const QVariant v = SettingsStore::value(storeFile(appName), settingPath(section, key));
     return v.isValid() ? v.toString() : defaultValue;
 }
 
@@ -48,22 +50,16 @@ void SaveAppSetting(const QString &appName, const QString &section, const QStrin
 
 void SaveAppSettings(const QString &appName, const QString &section, const Values &values)
 {
-    const QString file = storeFile(appName);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    // Each sync replaces the whole file and waits for the disk: one for all of them, and
-    // none when every value is stored already (a window closed where it was opened).
-    QSettings store(file, QSettings::IniFormat);
-    bool changed = false;
-    for (const auto &[key, value] : values) {
-        const QString path = settingPath(section, key);
-        const QVariant stored = store.value(path);
-        if (stored.isValid() && stored.toString() == value)
-            continue;
-        store.setValue(path, value);
-        changed = true;
-    }
-    if (changed)
-        store.sync();
+    SettingsStore::PathValues paths;
+    paths.reserve(values.size());
+    for (const auto &[key, value] : values)
+        paths.append({settingPath(section, key), value});
+    SettingsStore::write(storeFile(appName), paths);
+}
+
+void flush()
+{
+    SettingsStore::flush();
 }
 
 QString GetSetting(const QString &section, const QString &key, const QString &defaultValue)

@@ -132,12 +132,15 @@ TEST(Module1Placement, EachSaveWritesTheSettingsFileOnce)
         w.move(20, 40);
         w.resize(300, 200);
         w.setWindowState(r.state);
+        Settings::flush();
         FileReplacements writes(Settings::storeFile(QStringLiteral("Orvenda")));
         ASSERT_TRUE(writes.isWatching());
         SaveFormPosition(&w);
+        Settings::flush();
         EXPECT_EQ(writes.count(), 1);
         // Closed again where it was: nothing to write.
         SaveFormPosition(&w);
+        Settings::flush();
         EXPECT_EQ(writes.count(), 1);
         EXPECT_EQ(Settings::GetSetting(section, QStringLiteral("分辨率")), r.resolution);
         if (r.state == Qt::WindowNoState) {

@@ -2,6 +2,7 @@
 // locale, and new temporary HOME and XDG folders for each test.
 #include "platform/runtime/forms.h"
 #include "platform/runtime/msg_box.h"
+#include "platform/settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,8 @@ public:
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             QCoreApplication::exec();
         }
+        // Settings still on their way land in this test's folders, before they go.
+        Settings::flush();
         m_dir.reset();
     }
 

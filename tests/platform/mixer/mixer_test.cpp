@@ -4,6 +4,7 @@
 #include "platform/mixer/alsa_mixer.h"
 #include "platform/runtime/msg_box.h"
 #include "playback/volume.h"
+#include "shell/first_show.h"
 #include "shell/main_form.h"
 #include "tests/platform/mixer/fake_mixer.h"
 #include "tests/support/test_env.h"
@@ -174,6 +175,28 @@ TEST_F(FakeVolumeTest, AMachineWithoutSoundCardsStartsWithoutMessages)
     makeForm();
     EXPECT_EQ(mixerMessages(), 0);
     EXPECT_EQ(form->vsVolume->value(), 0);
+}
+
+TEST_F(FakeVolumeTest, ARealStartOpensTheMixerOnlyAfterTheWindowPainted)
+{
+    // Opening the sound system's mixer maps its libraries: the window comes up first.
+    fake.card->speaker = 65535;
+    FirstShow::setDeferring(true);
+    struct Restore {
+        ~Restore() { FirstShow::setDeferring(false); }
+    } restore;
+    form = std::make_unique<MainForm>();
+    form->show();
+    form->Form_Load();
+    EXPECT_EQ(fake.card->opens, 0);
+    EXPECT_EQ(form->VolumeMixer, nullptr);
+    // Once it answers, the slider shows its volume.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return fake.card->opens > 0; }, 30000));
+    EXPECT_NE(form->VolumeMixer, nullptr);
+    EXPECT_EQ(form->vsVolume->maximum(), 32767);
+    EXPECT_EQ(form->vsVolume->value(), 32767);
+    EXPECT_EQ(form->Label10->text(), QStringLiteral("主音量：100"));
+    EXPECT_EQ(mixerMessages(), 0);
 }
 
 TEST_F(FakeVolumeTest, AFailedReadGivesMinusOne)

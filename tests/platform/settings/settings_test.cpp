@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
 TEST(Settings, DefaultsWhenAbsent)
@@ -35,6 +36,7 @@ TEST(Settings, RoundTripWithChineseSectionsAndKeys)
     Settings::SaveSetting(QStringLiteral("MainForm"), QStringLiteral("分辨率"), QStringLiteral("2"));
     EXPECT_EQ(Settings::GetSetting(QStringLiteral("MainForm"), QStringLiteral("分辨率")), QStringLiteral("2"));
     EXPECT_TRUE(Settings::storeFile(QStringLiteral("Orvenda")).startsWith(TestEnv::configHome()));
+    Settings::flush();
     EXPECT_TRUE(QFileInfo::exists(Settings::storeFile(QStringLiteral("Orvenda"))));
 }
 
@@ -49,11 +51,13 @@ TEST(Settings, SeveralKeysOfASectionInOneWrite)
 {
     Settings::SaveSetting(QStringLiteral("Form_DVD"), QStringLiteral("上"), QStringLiteral("old"));
     Settings::SaveSetting(QStringLiteral("Form_DVD"), QStringLiteral("留下"), QStringLiteral("kept"));
+    Settings::flush();
     FileReplacements writes(Settings::storeFile(QStringLiteral("Orvenda")));
     ASSERT_TRUE(writes.isWatching());
     Settings::SaveSettings(QStringLiteral("Form_DVD"), {{QStringLiteral("分辨率"), QStringLiteral("800*600")},
                                                         {QStringLiteral("上"), QStringLiteral("15")},
                                                         {QStringLiteral("a/b"), QStringLiteral("flat")}});
+    Settings::flush();
     EXPECT_EQ(writes.count(), 1);
     EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("分辨率")), QStringLiteral("800*600"));
     EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("上")), QStringLiteral("15"));
@@ -62,9 +66,87 @@ TEST(Settings, SeveralKeysOfASectionInOneWrite)
     // The same values again change nothing, and nothing is written; one new value is.
     Settings::SaveSettings(QStringLiteral("Form_DVD"), {{QStringLiteral("分辨率"), QStringLiteral("800*600")},
                                                         {QStringLiteral("上"), QStringLiteral("15")}});
+    Settings::flush();
     EXPECT_EQ(writes.count(), 1);
     Settings::SaveSettings(QStringLiteral("Form_DVD"), {{QStringLiteral("分辨率"), QStringLiteral("800*600")},
                                                         {QStringLiteral("新"), QString()}});
+    Settings::flush();
     EXPECT_EQ(writes.count(), 2);
     EXPECT_EQ(Settings::GetSetting(QStringLiteral("Form_DVD"), QStringLiteral("新"), QStringLiteral("absent")), QString());
+}
+
+namespace {
+
+struct Row {
+    QString section, key, value;
+};
+
+// The settings rows that must survive a trip through the file: Chinese names, a slash, an
+// empty value, padding and INI's own characters.
+QList<Row> tripRows()
+{
+    return {{QStringLiteral("Form_WMP"), QStringLiteral("分辨率"), QStringLiteral("1024*768")},
+            {QStringLiteral("Form_WMP"), QStringLiteral("上"), QStringLiteral("1200")},
+            {QStringLiteral("设置"), QStringLiteral("最后一次打开的目录"), QStringLiteral("/home/u/音乐")},
+            {QStringLiteral("Odd/Section"), QStringLiteral("a/b"), QStringLiteral("flat")},
+            {QStringLiteral("MainForm"), QStringLiteral("empty"), QString()},
+            {QStringLiteral("MainForm"), QStringLiteral("spaces"), QStringLiteral("  padded ; = value  ")}};
+}
+
+// Another process, started now, reads the store file: what it sees is what reached the disk.
+QString readInAnotherProcess(const QString &section, const QString &key)
+{
+    QProcess reader;
+    reader.start(QStringLiteral(SETTINGS_WRITER_HELPER), {QStringLiteral("--read"), section, key});
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+        return QStringLiteral("<reader failed>");
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(Settings, WhatAProgramSavedBeforeItEndedIsReadByTheNextStart)
+{
+    QStringList args;
+    for (const Row &r : tripRows())
+        args << r.section << r.key << r.value;
+    // The helper saves and ends at once: its end writes what is still on the way.
+    QProcess writer;
+    writer.start(QStringLiteral(SETTINGS_WRITER_HELPER), args);
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().constData();
+    for (const Row &r : tripRows()) {
+        SCOPED_TRACE(r.key.toStdString());
+        EXPECT_EQ(Settings::GetSetting(r.section, r.key, QStringLiteral("absent")), r.value);
+    }
+}
+
+TEST(Settings, ASaveDoesNotWaitForTheDiskAndStillReachesIt)
+{
+    const QString file = Settings::storeFile(QStringLiteral("Orvenda"));
+    Settings::SaveSetting(QStringLiteral("Form_WMP"), QStringLiteral("上"), QStringLiteral("15"));
+    Settings::flush();
+    ASSERT_EQ(readInAnotherProcess(QStringLiteral("Form_WMP"), QStringLiteral("上")), QStringLiteral("15"));
+
+    // Someone holds the store's lock: its file cannot be written for now.
+    QLockFile held(file + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    for (const Row &r : tripRows())
+        Settings::SaveSetting(r.section, r.key, r.value);
+    // The saves returned; this process reads its values back at once.
+    for (const Row &r : tripRows()) {
+        SCOPED_TRACE(r.key.toStdString());
+        EXPECT_EQ(Settings::GetSetting(r.section, r.key, QStringLiteral("absent")), r.value);
+    }
+    EXPECT_EQ(readInAnotherProcess(QStringLiteral("Form_WMP"), QStringLiteral("上")), QStringLiteral("15"));
+
+    // Once the file can be written, the values reach it with nothing more asked.
+    held.unlock();
+    EXPECT_TRUE(TestEnv::waitFor(
+        [] { return readInAnotherProcess(QStringLiteral("Form_WMP"), QStringLiteral("上")) == QStringLiteral("1200"); },
+        60000));
+    for (const Row &r : tripRows()) {
+        SCOPED_TRACE(r.key.toStdString());
+        EXPECT_EQ(readInAnotherProcess(r.section, r.key), r.value);
+    }
 }

@@ -1,4 +1,5 @@
 // The tray icon with a real tray host (trayer) on an X display, and the program's icon.
+#include "shell/first_show.h"
 #include "shell/main_form.h"
 #include "shell/start_line.h"
 #include "shell/mod_tray.h"
@@ -53,6 +54,26 @@ TEST(ProgramIcon, EverySizeIsOurPicture)
     }
     MainForm f;
     EXPECT_EQ(f.windowIcon().availableSizes().size(), ProgramIcon::sizes().size());
+}
+
+TEST(ProgramIcon, ARealStartShowsTheSmallSizesFirstAndAllOnceItPainted)
+{
+    // Every size of a window's icon is decoded when the window is made: a real start makes
+    // its window with the small ones and completes the icon after the first paint.
+    FirstShow::setDeferring(true);
+    struct Restore {
+        ~Restore() { FirstShow::setDeferring(false); }
+    } restore;
+    MainForm f;
+    f.show();
+    ProgramIcon::completeAfterFirstPaint(&f);
+    const QList<QSize> first = f.windowIcon().availableSizes();
+    EXPECT_LT(first.size(), ProgramIcon::sizes().size());
+    EXPECT_TRUE(first.contains(QSize(16, 16)));
+    EXPECT_TRUE(first.contains(QSize(32, 32)));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return f.windowIcon().availableSizes().size() == ProgramIcon::sizes().size(); },
+                                 30000));
+    EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), ProgramIcon::sizes().size());
 }
 
 TEST(ProgramIcon, DesktopEntryNamesTheShippedIcon)
