@@ -23,6 +23,8 @@ namespace {
 
 // Records per read of the worker: the file is held only while they are read.
 constexpr int kReadRecords = 2000;
+// Parts read ahead of the checker at most: records waiting for the disk cost memory.
+constexpr size_t kPartsAhead = 4;
 // Rows handed to the window at once.
 constexpr int kBatchRows = 256;
 // The longest the window appends rows before it answers its events again.
@@ -41,6 +43,9 @@ struct PlayListLoader::Job {
     QString path;
     QString password;
     qint64 afterId = 0;
+    // Records read within the call, and those left (-1 until the reader has counted them).
+    int countedAtStart = 0;
+    std::atomic<int> remaining{-1};
     // Carried on from the records read within the call; the worker's alone once it runs,
     // the window's again once it has ended.
     AlbumRows rows;
@@ -121,6 +126,7 @@ void PlayListLoader::load(const QString &album, int atOnce)
         AlbumRowBatch batch = rows.takeBatch();
         appendAlbumRows(m_form, batch);
         if (whole && more) {
+            job->countedAtStart = rows.counted();
             job->album = album;
             job->path = ModuleDataBase::DbPath();
             job->password = ModuleDataBase::DbPassword();
@@ -151,6 +157,9 @@ void PlayListLoader::Job::read()
     ModuleDataBase::AlbumEntryReader reader(path, password);
     bool whole = reader.isOpen();
     qint64 after = afterId;
+    // Counted first: the list makes room for the rows once, and the progress bar is true.
+    if (whole)
+        remaining = reader.countAfter(album, after);
     while (whole && !dropped) {
         std::vector<ModuleDataBase::MediaRecord> part;
         part.reserve(kReadRecords);
@@ -164,6 +173,8 @@ void PlayListLoader::Job::read()
             QMutexLocker lock(&partsMutex);
             parts.push_back(std::move(part));
             partsWaiting.wakeAll();
+            while (parts.size() >= kPartsAhead && !dropped)
+                partsWaiting.wait(&partsMutex);
         }
         if (last)
             break;
@@ -202,6 +213,7 @@ void PlayListLoader::Job::check(PlayListLoader *loader, const std::shared_ptr<Jo
                 break;
             part = std::move(parts.front());
             parts.pop_front();
+            partsWaiting.wakeAll();
         }
         // The disk is asked about each file here, while the reader goes on with the next part.
         for (const ModuleDataBase::MediaRecord &r : part) {
@@ -223,6 +235,7 @@ void PlayListLoader::Job::check(PlayListLoader *loader, const std::shared_ptr<Jo
 void PlayListLoader::start(std::shared_ptr<Job> job)
 {
     m_job = job;
+    m_sized = false;
     m_progress = std::make_unique<ProgressPacer>(m_form.ProgressBar1, 0);
     // Two threads: reading the database and asking the disk about each file take about as
     // long as each other, and go on side by side.
@@ -274,6 +287,8 @@ void PlayListLoader::turn(const std::shared_ptr<Job> &job, bool all)
             m_sinceTurn.start();
             return;
         }
+        if (!m_sized)
+            sizeList(*job);
         appendAlbumRows(m_form, batch);
         m_progress->advance(batch.counted);
         if (!all && clock.elapsed() >= kSliceMs) {
@@ -283,6 +298,17 @@ void PlayListLoader::turn(const std::shared_ptr<Job> &job, bool all)
             return;
         }
     }
+}
+
+void PlayListLoader::sizeList(Job &job)
+{
+    const int remaining = job.remaining.load();
+    if (remaining < 0)
+        return;
+    m_sized = true;
+    ListViewModel *model = m_form.ListView1->listModel();
+    model->reserve(model->count() + remaining);
+    m_progress->setTotal(job.countedAtStart + remaining);
 }
 
 void PlayListLoader::finish()
