@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <malloc.h>
 
 namespace {
 
@@ -26,12 +27,20 @@ constexpr int kReadRecords = 2000;
 // Parts read ahead of the checker at most: records waiting for the disk cost memory.
 constexpr size_t kPartsAhead = 4;
 // Rows handed to the window at once.
-constexpr int kBatchRows = 256;
-// The longest the window appends rows before it answers its events again.
-constexpr qint64 kSliceMs = 25;
-// The least time between two slices: each slice makes the view lay out all its rows again,
-// so many small slices would cost more than the rows.
+constexpr int kBatchRows = 128;
+// The longest the window appends rows before it answers its events again: short, as on a
+// busy machine the laying out and painting after it may take several times their own time.
+constexpr qint64 kSliceMs = 15;
+// The time between two slices: each slice makes the view lay out all its rows again, which
+// costs in proportion to the rows, so the gap grows with the list (a millisecond per
+// thousand rows, within these bounds) and that cost stays a small share of the window's time.
 constexpr int kSliceGapMs = 10;
+constexpr int kLongestSliceGapMs = 80;
+
+int sliceGapMs(int rows)
+{
+    return std::clamp(rows / 1000, kSliceGapMs, kLongestSliceGapMs);
+}
 
 const QString kLoading = QStringLiteral("正在加载播放列表...");
 
@@ -248,7 +257,14 @@ void PlayListLoader::start(std::shared_ptr<Job> job)
 void PlayListLoader::scheduleTurn(const std::shared_ptr<Job> &job)
 {
     // A timer, not a posted call: the window's input and painting come first.
-    const int wait = m_sinceTurn.isValid() ? int(std::max<qint64>(0, kSliceGapMs - m_sinceTurn.elapsed())) : 0;
+    bool ended = false;
+    {
+        QMutexLocker lock(&job->mutex);
+        ended = job->ended;
+    }
+    // The last rows come at once: the list is complete as soon as the disk has answered.
+    const int gap = ended ? 0 : sliceGapMs(m_form.ListView1->listModel()->count());
+    const int wait = m_sinceTurn.isValid() ? int(std::max<qint64>(0, gap - m_sinceTurn.elapsed())) : 0;
     QTimer::singleShot(wait, this, [this, job] { turn(job, false); });
 }
 
@@ -344,6 +360,8 @@ void PlayListLoader::complete()
     joinAll(m_threads);
     m_threads.clear();
     m_progress.reset();
+    // What the load's threads and batches held goes back to the system, not only to the heap.
+    malloc_trim(0);
     if (job->whole) {
         // Quiet: no box from the end of a load that went on behind the window's back.
         ModuleDataBase::DbConnection conn;

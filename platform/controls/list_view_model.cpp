@@ -12,8 +12,6 @@ namespace {
 constexpr int kMaxSubItems = 1024;
 // Up to this many separate runs a bulk removal tells views run by run; beyond, it resets.
 constexpr int kFewRuns = 8;
-// A cleared list of at least this many rows is freed apart from the window's thread.
-constexpr size_t kDisposeApartRows = 4096;
 
 const QString &emptyText()
 {
@@ -93,19 +91,6 @@ ListViewModel::~ListViewModel()
 {
     for (ListRow &r : m_rows)
         dropRow(r);
-    if (m_disposer.joinable())
-        m_disposer.join();
-}
-
-void ListViewModel::disposeLater(std::vector<ListRow> &&rows, QHash<QString, int> &&byKey)
-{
-    if (m_disposer.joinable())
-        m_disposer.join();
-    // Texts are shared with atomic counts, so whatever still shares them stays whole.
-    m_disposer = std::thread([rows = std::move(rows), byKey = std::move(byKey)]() mutable {
-        std::vector<ListRow>().swap(rows);
-        byKey = QHash<QString, int>();
-    });
 }
 
 int ListViewModel::rowCount(const QModelIndex &parent) const
@@ -459,14 +444,9 @@ void ListViewModel::clear()
     // row by row (a big list would keep the window waiting for that).
     for (ListRow &r : m_rows)
         detachAnchor(r);
-    if (m_rows.size() >= kDisposeApartRows) {
-        disposeLater(std::move(m_rows), std::move(m_byKey));
-        m_rows = {};
-        m_byKey = {};
-    } else {
-        m_rows.clear();
-        m_byKey.clear();
-    }
+    // The room stays: the next big list fills it without growing.
+    m_rows.clear();
+    m_byKey.clear();
     m_hashStaleFrom = INT_MAX;
     m_published = 0;
     m_selectedCount = 0;

@@ -18,7 +18,6 @@
 #include <climits>
 #include <initializer_list>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/controls/image_list.h"
@@ -177,9 +176,6 @@ private:
     void sortNow();
     QString folded(const QString &key) const { return m_keyFold ? m_keyFold(key) : key; }
     void rehash();
-    // Frees a dropped list on a thread of its own (freeing 100,000 rows keeps a window
-    // waiting); the one before is waited for first, and the last on destruction.
-    void disposeLater(std::vector<ListRow> &&rows, QHash<QString, int> &&byKey);
 
     std::vector<ListRow> m_rows;
     KeyFold m_keyFold = nullptr;
@@ -200,5 +196,4 @@ private:
     bool m_sorted = false;
     int m_sortKey = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    std::thread m_disposer;
 };
