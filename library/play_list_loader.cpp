@@ -32,14 +32,14 @@ constexpr int kBatchRows = 128;
 // busy machine the laying out and painting after it may take several times their own time.
 constexpr qint64 kSliceMs = 15;
 // The time between two slices: each slice makes the view lay out all its rows again, which
-// costs in proportion to the rows, so the gap grows with the list (a millisecond per
+// costs in proportion to the rows, so the gap grows with the list (a millisecond per two
 // thousand rows, within these bounds) and that cost stays a small share of the window's time.
 constexpr int kSliceGapMs = 10;
-constexpr int kLongestSliceGapMs = 80;
+constexpr int kLongestSliceGapMs = 40;
 
 int sliceGapMs(int rows)
 {
-    return std::clamp(rows / 1000, kSliceGapMs, kLongestSliceGapMs);
+    return std::clamp(rows / 2000, kSliceGapMs, kLongestSliceGapMs);
 }
 
 const QString kLoading = QStringLiteral("正在加载播放列表...");
