@@ -329,8 +329,10 @@ int main(int argc, char **argv)
                     stall, worst, refStall);
         std::printf("  list complete after:     %.1f ms against %.1f ms, ratio %.2f\n", complete, refComplete,
                     refComplete > 0 ? complete / refComplete : 0.0);
-        std::printf("  memory for the album:    %.1f MB against %.1f MB, ratio %.2f\n", memory, refMemory,
-                    refMemory > 0 ? memory / refMemory : 0.0);
+        // Chosen again, the album takes the room its first load left: nothing to weigh.
+        if (c.from != c.album)
+            std::printf("  memory for the album:    %.1f MB against %.1f MB, ratio %.2f\n", memory, refMemory,
+                        refMemory > 0 ? memory / refMemory : 0.0);
         std::fflush(stdout);
     }
     return 0;
