@@ -239,6 +239,8 @@ public:
 
     bool isOpen() const { return m_connection != nullptr; }
     bool readAfter(const QString &albumName, qint64 afterId, int limit, const RecordVisitor &visit);
+    // How many records of the album have an id above afterId; -1 when it cannot be told.
+    int countAfter(const QString &albumName, qint64 afterId);
     bool damaged() const { return m_damaged; }
 
 private:

@@ -224,6 +224,20 @@ bool AlbumEntryReader::readAfter(const QString &albumName, qint64 afterId, int l
     return whole;
 }
 
+int AlbumEntryReader::countAfter(const QString &albumName, qint64 afterId)
+{
+    if (!m_connection)
+        return -1;
+    Sql::Statement count(*m_connection, "SELECT count(*) FROM 多媒体表 WHERE 专辑名 = ?1 AND id > ?2");
+    count.bind(1, albumName).bind(2, afterId);
+    if (count.step() != Sql::Statement::Result::Row) {
+        if (m_connection->lastFailure() == Sql::Failure::Corrupt)
+            m_damaged = true;
+        return -1;
+    }
+    return int(count.int64(0));
+}
+
 EntryInsertCursor::EntryInsertCursor(DbConnection &conn)
     : m_connection(conn.m_connection)
 {

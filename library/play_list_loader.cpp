@@ -18,18 +18,29 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <malloc.h>
 
 namespace {
 
 // Records per read of the worker: the file is held only while they are read.
 constexpr int kReadRecords = 2000;
+// Parts read ahead of the checker at most: records waiting for the disk cost memory.
+constexpr size_t kPartsAhead = 4;
 // Rows handed to the window at once.
-constexpr int kBatchRows = 256;
-// The longest the window appends rows before it answers its events again.
-constexpr qint64 kSliceMs = 25;
-// The least time between two slices: each slice makes the view lay out all its rows again,
-// so many small slices would cost more than the rows.
+constexpr int kBatchRows = 128;
+// The longest the window appends rows before it answers its events again: short, as on a
+// busy machine the laying out and painting after it may take several times their own time.
+constexpr qint64 kSliceMs = 15;
+// The time between two slices: each slice makes the view lay out all its rows again, which
+// costs in proportion to the rows, so the gap grows with the list (a millisecond per two
+// thousand rows, within these bounds) and that cost stays a small share of the window's time.
 constexpr int kSliceGapMs = 10;
+constexpr int kLongestSliceGapMs = 40;
+
+int sliceGapMs(int rows)
+{
+    return std::clamp(rows / 2000, kSliceGapMs, kLongestSliceGapMs);
+}
 
 const QString kLoading = QStringLiteral("正在加载播放列表...");
 
@@ -41,6 +52,9 @@ struct PlayListLoader::Job {
     QString path;
     QString password;
     qint64 afterId = 0;
+    // Records read within the call, and those left (-1 until the reader has counted them).
+    int countedAtStart = 0;
+    std::atomic<int> remaining{-1};
     // Carried on from the records read within the call; the worker's alone once it runs,
     // the window's again once it has ended.
     AlbumRows rows;
@@ -121,6 +135,7 @@ void PlayListLoader::load(const QString &album, int atOnce)
         AlbumRowBatch batch = rows.takeBatch();
         appendAlbumRows(m_form, batch);
         if (whole && more) {
+            job->countedAtStart = rows.counted();
             job->album = album;
             job->path = ModuleDataBase::DbPath();
             job->password = ModuleDataBase::DbPassword();
@@ -151,6 +166,9 @@ void PlayListLoader::Job::read()
     ModuleDataBase::AlbumEntryReader reader(path, password);
     bool whole = reader.isOpen();
     qint64 after = afterId;
+    // Counted first: the list makes room for the rows once, and the progress bar is true.
+    if (whole)
+        remaining = reader.countAfter(album, after);
     while (whole && !dropped) {
         std::vector<ModuleDataBase::MediaRecord> part;
         part.reserve(kReadRecords);
@@ -164,6 +182,8 @@ void PlayListLoader::Job::read()
             QMutexLocker lock(&partsMutex);
             parts.push_back(std::move(part));
             partsWaiting.wakeAll();
+            while (parts.size() >= kPartsAhead && !dropped)
+                partsWaiting.wait(&partsMutex);
         }
         if (last)
             break;
@@ -202,6 +222,7 @@ void PlayListLoader::Job::check(PlayListLoader *loader, const std::shared_ptr<Jo
                 break;
             part = std::move(parts.front());
             parts.pop_front();
+            partsWaiting.wakeAll();
         }
         // The disk is asked about each file here, while the reader goes on with the next part.
         for (const ModuleDataBase::MediaRecord &r : part) {
@@ -223,6 +244,7 @@ void PlayListLoader::Job::check(PlayListLoader *loader, const std::shared_ptr<Jo
 void PlayListLoader::start(std::shared_ptr<Job> job)
 {
     m_job = job;
+    m_sized = false;
     m_progress = std::make_unique<ProgressPacer>(m_form.ProgressBar1, 0);
     // Two threads: reading the database and asking the disk about each file take about as
     // long as each other, and go on side by side.
@@ -235,7 +257,14 @@ void PlayListLoader::start(std::shared_ptr<Job> job)
 void PlayListLoader::scheduleTurn(const std::shared_ptr<Job> &job)
 {
     // A timer, not a posted call: the window's input and painting come first.
-    const int wait = m_sinceTurn.isValid() ? int(std::max<qint64>(0, kSliceGapMs - m_sinceTurn.elapsed())) : 0;
+    bool ended = false;
+    {
+        QMutexLocker lock(&job->mutex);
+        ended = job->ended;
+    }
+    // The last rows come at once: the list is complete as soon as the disk has answered.
+    const int gap = ended ? 0 : sliceGapMs(m_form.ListView1->listModel()->count());
+    const int wait = m_sinceTurn.isValid() ? int(std::max<qint64>(0, gap - m_sinceTurn.elapsed())) : 0;
     QTimer::singleShot(wait, this, [this, job] { turn(job, false); });
 }
 
@@ -274,6 +303,8 @@ void PlayListLoader::turn(const std::shared_ptr<Job> &job, bool all)
             m_sinceTurn.start();
             return;
         }
+        if (!m_sized)
+            sizeList(*job);
         appendAlbumRows(m_form, batch);
         m_progress->advance(batch.counted);
         if (!all && clock.elapsed() >= kSliceMs) {
@@ -283,6 +314,17 @@ void PlayListLoader::turn(const std::shared_ptr<Job> &job, bool all)
             return;
         }
     }
+}
+
+void PlayListLoader::sizeList(Job &job)
+{
+    const int remaining = job.remaining.load();
+    if (remaining < 0)
+        return;
+    m_sized = true;
+    ListViewModel *model = m_form.ListView1->listModel();
+    model->reserve(model->count() + remaining);
+    m_progress->setTotal(job.countedAtStart + remaining);
 }
 
 void PlayListLoader::finish()
@@ -318,6 +360,8 @@ void PlayListLoader::complete()
     joinAll(m_threads);
     m_threads.clear();
     m_progress.reset();
+    // What the load's threads and batches held goes back to the system, not only to the heap.
+    malloc_trim(0);
     if (job->whole) {
         // Quiet: no box from the end of a load that went on behind the window's back.
         ModuleDataBase::DbConnection conn;

@@ -49,6 +49,8 @@ private:
     void scheduleTurn(const std::shared_ptr<Job> &job);
     // Appends what the worker has ready, for at most a slice of time unless all is wanted.
     void turn(const std::shared_ptr<Job> &job, bool all);
+    // Once the rest is counted: room for its rows, and the progress bar's true maximum.
+    void sizeList(Job &job);
     void complete();
     void showEnd(bool whole);
     void reapRetired();
@@ -59,6 +61,7 @@ private:
     // The reader and the checker of the load in flight.
     std::vector<std::unique_ptr<QThread>> m_threads;
     std::unique_ptr<ProgressPacer> m_progress;
+    bool m_sized = false;
     // Since the window last appended rows.
     QElapsedTimer m_sinceTurn;
     // Threads of dropped loads, left to end on their own (one may be waiting on the disk).

@@ -51,6 +51,13 @@ void ProgressPacer::advance(int done)
     m_bar->setValue(done);
 }
 
+void ProgressPacer::setTotal(int total)
+{
+    m_total = std::max(total, 0);
+    if (m_bar && !m_finished)
+        m_bar->setMax(m_total + 1);
+}
+
 void ProgressPacer::finish()
 {
     if (m_finished)

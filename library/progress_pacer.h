@@ -3,6 +3,7 @@
 // The status bar's progress bar during long list work (loading, adding, removing rows).
 //
 //   ProgressPacer progress(ProgressBar1, paths.size());  // 0 of the total; 0 = not known
+//   progress.setTotal(n);                                // a count learnt on the way
 //   for (...) progress.advance(++done);                  // shown at most every 100 ms
 //   progress.finish();                                   // back to 0 (also when destroyed)
 //
@@ -23,6 +24,8 @@ public:
     ProgressPacer &operator=(const ProgressPacer &) = delete;
 
     void advance(int done);
+    // The count, once it is known after the start (the bar then measures against it).
+    void setTotal(int total);
     void finish();
 
     // The clock in milliseconds the pacer reads (tests give their own; nullptr: the steady clock).

@@ -7,6 +7,7 @@
 // For an album of local files that are there and for one of network addresses, each chosen
 // while a small album is shown; and the album of local files chosen again while it is shown
 // (its 100,000 rows leave the list first).
+#include "bench/library/album_fixture.h"
 #include "bench/support/bench_env.h"
 #include "bench/support/raw_reference.h"
 #include "library/main_form_library_state.h"
@@ -16,10 +17,8 @@
 #include "shell/main_form.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -32,33 +31,10 @@ using namespace ModuleDataBase;
 
 namespace {
 
-const QString kLocal = QStringLiteral("本地文件专辑");
-const QString kAddresses = QStringLiteral("网址专辑");
-const QString kSmall = QStringLiteral("小专辑");
+const QString kLocal = BenchSupport::kLocalAlbum;
+const QString kAddresses = BenchSupport::kAddressAlbum;
+const QString kSmall = BenchSupport::kSmallAlbum;
 constexpr int kRounds = 3;
-
-void fillAlbums(const QString &root)
-{
-    DbConnection conn;
-    OpenDatabase(conn);
-    auto cursor = OpenEntryInsertCursor(conn);
-    for (int i = 0; i < BenchSupport::kLoaded; ++i) {
-        const QString folder = root + QStringLiteral("/files/%1").arg(i / 1000);
-        if (i % 1000 == 0)
-            QDir().mkpath(folder);
-        const QString path = folder + QStringLiteral("/Song %1.mp3").arg(i);
-        QFile(path).open(QIODevice::WriteOnly);
-        auto local = BenchSupport::benchRecord(kLocal, path);
-        InsertMediaRecord(cursor, local);
-        auto address = BenchSupport::benchRecord(kAddresses, QStringLiteral("http://h/big/Track %1.mp3").arg(i));
-        InsertMediaRecord(cursor, address);
-    }
-    for (int i = 0; i < 10; ++i) {
-        auto r = BenchSupport::benchRecord(kSmall, QStringLiteral("http://h/small/%1.mp3").arg(i));
-        InsertMediaRecord(cursor, r);
-    }
-    cursor.close();
-}
 
 struct Figures {
     double stallMs = 0;
@@ -141,7 +117,7 @@ int main(int argc, char **argv)
     auto *form = new MainForm;
     form->Form_Load();
     form->show();
-    fillAlbums(dir.path());
+    BenchSupport::fillLoadAlbums(dir.path());
     // The files' metadata is read once before anything is timed, as a user's disk has it cached.
     playListLoader(*form).load(kLocal, PlayListLoader::kAllAtOnce);
 

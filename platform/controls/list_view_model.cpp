@@ -21,6 +21,70 @@ const QString &emptyText()
 
 } // namespace
 
+// --- sub-items ----------------------------------------------------------------------
+
+ListSubItems &ListSubItems::operator=(const ListSubItems &other)
+{
+    if (this == &other)
+        return *this;
+    m_more = other.m_more ? std::make_unique<QStringList>(*other.m_more) : nullptr;
+    for (qsizetype i = 0; i < kInline; ++i)
+        m_inline[i] = other.m_inline[i];
+    m_size = other.m_size;
+    return *this;
+}
+
+void ListSubItems::assign(const QStringList &texts)
+{
+    if (texts.size() > kInline) {
+        m_more = std::make_unique<QStringList>(texts);
+        for (QString &s : m_inline)
+            s = QString();
+        m_size = 0;
+        return;
+    }
+    m_more.reset();
+    for (qsizetype i = 0; i < kInline; ++i)
+        m_inline[i] = i < texts.size() ? texts[i] : QString();
+    m_size = texts.size();
+}
+
+QStringList ListSubItems::toList() const
+{
+    if (m_more)
+        return *m_more;
+    QStringList out;
+    for (qsizetype i = 0; i < m_size; ++i)
+        out.append(m_inline[i]);
+    return out;
+}
+
+void ListSubItems::resize(qsizetype n)
+{
+    n = std::max<qsizetype>(n, 0);
+    if (m_more) {
+        m_more->resize(n);
+        return;
+    }
+    if (n <= kInline) {
+        for (qsizetype i = n; i < m_size; ++i)
+            m_inline[i] = QString();
+        m_size = n;
+        return;
+    }
+    auto more = std::make_unique<QStringList>();
+    more->reserve(n);
+    for (qsizetype i = 0; i < m_size; ++i)
+        more->append(std::move(m_inline[i]));
+    more->resize(n);
+    for (QString &s : m_inline)
+        s = QString();
+    m_size = 0;
+    m_more = std::move(more);
+}
+
+// --- the model ------------------------------------------------------------------------
+
 ListViewModel::ListViewModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 ListViewModel::~ListViewModel()
@@ -138,6 +202,14 @@ int ListViewModel::insert(int r, const QString &key, const QString &text, const 
     return addRow(r, key, text, smallIcon);
 }
 
+void ListViewModel::reserve(int rows)
+{
+    if (rows <= int(m_rows.capacity()))
+        return;
+    m_rows.reserve(size_t(rows));
+    m_byKey.reserve(rows);
+}
+
 int ListViewModel::appendMany(const std::vector<NewListItem> &items)
 {
     // Grown as push_back would grow it: a list filled by many small batches must not move
@@ -154,6 +226,14 @@ int ListViewModel::appendMany(const std::vector<NewListItem> &items)
         row.subItems = item.subItems;
         if (row.subItems.size() > kMaxSubItems)
             row.subItems.resize(kMaxSubItems);
+        // A text the row above holds too (a type, mostly) shares its storage with it.
+        if (r > 0) {
+            const ListSubItems &above = m_rows[size_t(r) - 1].subItems;
+            for (qsizetype k = std::min(row.subItems.size(), above.size()) - 1; k >= 0; --k) {
+                if (row.subItems[k] == above[k])
+                    row.subItems[k] = above[k];
+            }
+        }
         row.tag = item.tag;
         ++added;
     }
@@ -364,6 +444,7 @@ void ListViewModel::clear()
     // row by row (a big list would keep the window waiting for that).
     for (ListRow &r : m_rows)
         detachAnchor(r);
+    // The room stays: the next big list fills it without growing.
     m_rows.clear();
     m_byKey.clear();
     m_hashStaleFrom = INT_MAX;
@@ -418,15 +499,14 @@ QString ListViewModel::subItem(int r, int k) const
 {
     if (!validRow(r) || k < 1)
         return QString();
-    const QStringList &s = m_rows[size_t(r)].subItems;
-    return k <= s.size() ? s[k - 1] : QString();
+    return m_rows[size_t(r)].subItems.value(k - 1);
 }
 
 void ListViewModel::setSubItem(int r, int k, const QString &text)
 {
     if (!validRow(r) || k < 1 || k > kMaxSubItems)
         return;
-    QStringList &s = m_rows[size_t(r)].subItems;
+    ListSubItems &s = m_rows[size_t(r)].subItems;
     if (k > s.size()) {
         if (text.isEmpty())
             return;

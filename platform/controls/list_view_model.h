@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <climits>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -28,12 +29,42 @@ struct ListItemAnchor {
     int row = -1;
 };
 
+// The sub-item texts of a row, subItems[0] being SubItems(1). Most rows hold two (size and
+// type): those stay in the row itself, so a list of 100,000 rows does not pay a list block
+// each; a row with more (tag columns) keeps them all in a list of its own.
+class ListSubItems {
+public:
+    ListSubItems() = default;
+    ListSubItems(const QStringList &texts) { assign(texts); }
+    ListSubItems(std::initializer_list<QString> texts) { assign(QStringList(texts)); }
+    ListSubItems(const ListSubItems &other) { *this = other; }
+    ListSubItems(ListSubItems &&other) noexcept = default;
+    ListSubItems &operator=(const ListSubItems &other);
+    ListSubItems &operator=(ListSubItems &&other) noexcept = default;
+
+    qsizetype size() const { return m_more ? m_more->size() : m_size; }
+    const QString &operator[](qsizetype i) const { return m_more ? (*m_more)[i] : m_inline[i]; }
+    QString &operator[](qsizetype i) { return m_more ? (*m_more)[i] : m_inline[i]; }
+    QString value(qsizetype i) const { return i >= 0 && i < size() ? (*this)[i] : QString(); }
+    QStringList toList() const;
+    // Grows with empty texts or drops the last ones.
+    void resize(qsizetype n);
+
+private:
+    void assign(const QStringList &texts);
+
+    static constexpr qsizetype kInline = 2;
+    QString m_inline[kInline];
+    std::unique_ptr<QStringList> m_more;
+    qsizetype m_size = 0;
+};
+
 struct ListRow {
     QString key;
     QString text;
     QString smallIcon;        // key in the list's small-icon ImageList
     QVariant tag;
-    QStringList subItems;     // subItems[0] is SubItems(1)
+    ListSubItems subItems;
     QColor foreColor;         // invalid: the default text colour
     bool selected = false;
     std::shared_ptr<ListItemAnchor> anchor; // made when a handle first asks for the row
@@ -43,7 +74,7 @@ struct NewListItem {
     QString key;
     QString text;
     QString smallIcon;
-    QStringList subItems;
+    ListSubItems subItems;
     QVariant tag;
 };
 
@@ -70,6 +101,9 @@ public:
     int insert(int r, const QString &key, const QString &text, const QString &smallIcon = QString());
     // Appends many rows; rows whose key is taken (also earlier in the batch) are skipped.
     int appendMany(const std::vector<NewListItem> &items);
+    // Makes room for this many rows in all, so a list filled in many batches up to a size
+    // known beforehand never moves its rows on the way.
+    void reserve(int rows);
     int rowOfKey(const QString &key) const;
     bool containsKey(const QString &key) const { return !key.isEmpty() && m_byKey.contains(folded(key)); }
     // Two keys are the same row when their folds are equal; keys themselves stay as given.

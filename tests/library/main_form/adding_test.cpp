@@ -229,15 +229,6 @@ TEST_F(LibraryTest, AddressesMatchWithoutCaseInSchemeAndHostAndShowWhole)
     EXPECT_TRUE(wholeAddressStored);
 }
 
-namespace {
-// A clock that moves 40 ms each time it is read: every row looks slow.
-qint64 g_fakeMs = 0;
-qint64 slowClock()
-{
-    return g_fakeMs += 40;
-}
-} // namespace
-
 TEST_F(LibraryTest, TheProgressBarMovesByTimeWhileAddingAndLoading)
 {
     QStringList files;
@@ -245,8 +236,8 @@ TEST_F(LibraryTest, TheProgressBarMovesByTimeWhileAddingAndLoading)
         files << makeFile(QStringLiteral("slow/%1.mp3").arg(i));
     QList<int> shown;
     QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&shown](int v) { shown << v; });
-    g_fakeMs = 0;
-    ProgressPacer::setClock(slowClock);
+    g_fakeProgressMs = 0;
+    ProgressPacer::setClock(slowProgressClock);
     const auto restoreClock = qScopeGuard([] { ProgressPacer::setClock(nullptr); });
 
     const struct {

@@ -6,8 +6,10 @@
 
 #include "library/main_form_library_state.h"
 #include "library/play_list_loader.h"
+#include "library/progress_pacer.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -127,7 +129,7 @@ public:
         ListViewModel *model = form->ListView1->listModel();
         for (int r = 0; r < model->count(); ++r) {
             const ListRow &row = model->row(r);
-            out.append(QStringList{row.key, row.text, row.tag.toString(), row.subItems.join(QLatin1Char('|')),
+            out.append(QStringList{row.key, row.text, row.tag.toString(), row.subItems.toList().join(QLatin1Char('|')),
                                    row.smallIcon, row.foreColor.name()}
                            .join(QLatin1Char('#')));
         }
@@ -169,6 +171,46 @@ TEST_F(AlbumLoadTest, TheWindowAnswersWhileABigAlbumLoadsAndTheWholeAlbumComes)
     EXPECT_EQ(panel(2), kDone);
     EXPECT_EQ(panel(3), QStringLiteral("文件数：") + QString::number(album.rows));
     EXPECT_EQ(form->ListView1->listModel()->rowCount(), album.rows);
+}
+
+TEST_F(AlbumLoadTest, TheProgressBarShowsTheShareOfTheAlbumInTheList)
+{
+    constexpr int kAddresses = PlayListLoader::kAtOnceRecords + 6000;
+    addAlbum(kBig);
+    std::vector<Entry> entries;
+    for (int i = 0; i < kAddresses; ++i) {
+        const QString name = QStringLiteral("Track %1.mp3").arg(i);
+        entries.push_back({QStringLiteral("http://h/p/") + name, name});
+    }
+    bulkInsert(entries, kBig);
+    struct Shown {
+        int value;
+        int max;
+        int rows;
+    };
+    std::vector<Shown> shown;
+    bool clicked = false;
+    ListViewModel *model = form->ListView1->listModel();
+    // What the user can see: the bar once the window takes its events again after the click.
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int v) {
+        if (clicked && v > 0)
+            shown.push_back({v, form->ProgressBar1->Max(), model->count()});
+    });
+    g_fakeProgressMs = 0;
+    ProgressPacer::setClock(slowProgressClock);
+    const auto restoreClock = qScopeGuard([] { ProgressPacer::setClock(nullptr); });
+    show(kBig);
+    clicked = true;
+    ASSERT_TRUE(loader().isLoading());
+    waitForLoad();
+    ASSERT_EQ(model->count(), kAddresses);
+    ASSERT_GE(shown.size(), 3u);
+    for (const Shown &s : shown) {
+        // Every record gives a row here, so the bar's share is the list's share of the album.
+        EXPECT_EQ(s.max, kAddresses + 1) << s.value;
+        EXPECT_EQ(s.value, s.rows);
+    }
+    EXPECT_EQ(form->ProgressBar1->Value(), 0);
 }
 
 TEST_F(AlbumLoadTest, RowsOrderIconsAndRecordsAreThoseOfTheOneCallLoad)

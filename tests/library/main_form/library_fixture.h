@@ -23,6 +23,14 @@
 #include <memory>
 
 // A loaded main window on the test's own program data folder; boxes are answered by the hook.
+// A progress-bar clock that moves 40 ms each time it is read (ProgressPacer::setClock):
+// the bar shows every few steps, as when each row is slow.
+inline qint64 g_fakeProgressMs = 0;
+inline qint64 slowProgressClock()
+{
+    return g_fakeProgressMs += 40;
+}
+
 class LibraryTest : public ::testing::Test {
 public:
     void SetUp() override
