@@ -4,9 +4,9 @@
 
 #include "platform/media/mpv_video_widget.h"
 #include "playback/form_wmp.h"
+#include "tests/support/x_input.h"
 
 #include <QAction>
-#include <QTest>
 
 #include <functional>
 
@@ -28,6 +28,8 @@ bool wholePicture(const QImage &shot)
 
 TEST_F(FullScreenUnderWindowManager, LeavingFullScreenGivesThePictureItsWindowBack)
 {
+    if (!XInput::available())
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
     const QString clip = quarterClip();
     ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the clip";
     addRow(form->ListView1, clip).setSelected(true);
@@ -45,8 +47,8 @@ TEST_F(FullScreenUnderWindowManager, LeavingFullScreenGivesThePictureItsWindowBa
         const char *way;
         std::function<void()> leave;
     } ways[] = {
-        {"Escape", [&] { QTest::keyClick(video, Qt::Key_Escape); }},
-        {"double-click", [&] { QTest::mouseDClick(video, Qt::LeftButton, {}, video->rect().center()); }},
+        {"Escape", [&] { ASSERT_TRUE(XInput::key(QStringLiteral("Escape"))); }},
+        {"double-click", [&] { ASSERT_TRUE(XInput::doubleClick(video->mapToGlobal(video->rect().center()))); }},
         {"原始大小", [&] { w->wmp正常窗口播放->trigger(); }},
     };
     const QSize screen = QGuiApplication::primaryScreen()->size();
