@@ -123,7 +123,12 @@ TEST_F(FullScreenUnderWindowManager, EveryWayOutOfFullScreenGivesTheWindowBack)
     } ways[] = {
         // The user's key and clicks come from the X server, through the window manager's focus,
         // Qt's making of a double-click and the windows' message hooks.
-        {"Escape", [](const PictureWindow &) { ASSERT_TRUE(XInput::key(QStringLiteral("Escape"))); }},
+        {"Escape",
+         [](const PictureWindow &p) {
+             // The key goes where the window manager put the focus, as a user's does.
+             ASSERT_TRUE(TestEnv::waitFor([&] { return p.video->isActiveWindow(); }, 15000)) << "no focus";
+             ASSERT_TRUE(XInput::key(QStringLiteral("Escape")));
+         }},
         {"double-click",
          [](const PictureWindow &p) { ASSERT_TRUE(XInput::doubleClick(p.video->mapToGlobal(p.video->rect().center()))); }},
         {"menu item", [](const PictureWindow &p) { p.menu(false); }},
