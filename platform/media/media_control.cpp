@@ -53,10 +53,6 @@ MediaControl::Options MediaControl::defaultOptions()
     Options options;
     options.audioOutput = qEnvironmentVariable("QUORBEL_MEDIA_AO");
     options.untimed = qEnvironmentVariable("QUORBEL_MEDIA_UNTIMED") == QLatin1String("1");
-    bool numeric = false;
-    const double timeout = qEnvironmentVariable("QUORBEL_MEDIA_NETWORK_TIMEOUT").toDouble(&numeric);
-    if (numeric && timeout > 0)
-        options.networkTimeout = timeout;
     const QString video = qEnvironmentVariable("QUORBEL_MEDIA_VO");
     if (video == QLatin1String("null"))
         options.video = Options::Video::Null;

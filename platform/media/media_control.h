@@ -86,9 +86,8 @@ public:
         // a failure (Failed, EndReason::Error), not the end of the stream.
         double networkTimeout = 30;
     };
-    // The options new controls get: the environment's QUORBEL_MEDIA_AO (e.g. "null"),
-    // QUORBEL_MEDIA_UNTIMED=1 and QUORBEL_MEDIA_NETWORK_TIMEOUT (seconds), unless a test set
-    // others.
+    // The options new controls get: the environment's QUORBEL_MEDIA_AO (e.g. "null") and
+    // QUORBEL_MEDIA_UNTIMED=1, unless a test set others.
     static Options defaultOptions();
     static void setDefaultOptions(const Options &options);
     static void resetDefaultOptions();
