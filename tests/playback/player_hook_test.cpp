@@ -1,6 +1,7 @@
-// The message hook of the RealPlayer and DVD windows with a user's clicks, sent through the X
-// server: a single left click reaches the picture, the second click of a double-click does not
-// (the window keeps it), and a right click opens the window's own menu.
+// A user's clicks on the picture, sent through the X server. The message hook of the RealPlayer
+// and DVD windows: a single left click reaches the picture, the second click of a double-click
+// does not (the window keeps it), and a right click opens the window's own menu. The Windows
+// Media window, without a hook: a double-click switches full screen on and off.
 #include "tests/playback/full_screen_support.h"
 
 #include "platform/media/mpv_video_widget.h"
@@ -71,4 +72,27 @@ TEST_F(PictureUnderWindowManager, TheMessageHookTakesTheUsersClicksOnThePicture)
         form->卸载所有播放窗口();
         flushDeletes();
     }
+}
+
+TEST_F(PictureUnderWindowManager, AUsersDoubleClickSwitchesTheWindowsMediaPictureToFullScreenAndBack)
+{
+    // The Windows Media window hooks nothing: the control's own double-click switches.
+    if (!XInput::available())
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    const QString clip = quarterClip();
+    ASSERT_FALSE(clip.isEmpty()) << "ffmpeg could not make the clip";
+    Form_WMP *w = playInSmallWindow(clip, [](QWidget *window) { return showsPicture(window); });
+    ASSERT_TRUE(w) << "no picture in the window";
+    auto *video = w->findChild<MpvVideoWidget *>();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+
+    ASSERT_TRUE(XInput::doubleClick(video->mapToGlobal(video->rect().center())));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return video->isFullScreen() && video->size() == screen; }, 15000))
+        << "a double-click did not switch full screen on";
+    EXPECT_TRUE(TestEnv::waitFor([&] { return showsPicture(video); }, 15000)) << "no picture on the full screen";
+    EXPECT_FALSE(Module1::FullScreenWanted) << "the control's own switch is no choice of the menus";
+    ASSERT_TRUE(XInput::doubleClick(video->mapToGlobal(video->rect().center())));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !video->isWindow() && showsPicture(w); }, 15000))
+        << "a double-click on the full screen did not give the window back";
+    EXPECT_FALSE(w->WindowsMediaPlayer1.fullScreen());
 }
