@@ -1,6 +1,7 @@
 #include "platform/media/media_control.h"
 
 #include "platform/media/media_source.h"
+#include "platform/media/mpv_node.h"
 #include "platform/media/mpv_video_widget.h"
 #include "platform/lazy/lazy_library.h"
 
@@ -30,6 +31,8 @@ enum Observed : uint64_t {
     kDisplayWidth,
     kDisplayHeight,
     kTrackList,
+    kAudioParams,
+    kCacheState,
 };
 
 // The reply to switching the video output over to our render context.
@@ -39,38 +42,6 @@ std::optional<MediaControl::Options> &overriddenDefaults()
 {
     static std::optional<MediaControl::Options> options;
     return options;
-}
-
-QString nodeString(const mpv_node &node)
-{
-    return node.format == MPV_FORMAT_STRING ? QString::fromUtf8(node.u.string) : QString();
-}
-
-const mpv_node *mapValue(const mpv_node &map, const char *key)
-{
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i) {
-        if (std::strcmp(map.u.list->keys[i], key) == 0)
-            return &map.u.list->values[i];
-    }
-    return nullptr;
-}
-
-qint64 nodeInt(const mpv_node *node, qint64 fallback = 0)
-{
-    if (!node)
-        return fallback;
-    if (node->format == MPV_FORMAT_INT64)
-        return node->u.int64;
-    if (node->format == MPV_FORMAT_DOUBLE)
-        return static_cast<qint64>(node->u.double_);
-    return fallback;
-}
-
-bool nodeFlag(const mpv_node *node)
-{
-    return node && node->format == MPV_FORMAT_FLAG && node->u.flag;
 }
 
 } // namespace
@@ -127,6 +98,7 @@ void MediaControl::create(const Options &options)
                     ? Options::Video::Null : Options::Video::Render;
     }
     m_renderVideo = video == Options::Video::Render;
+    m_networkTimeout = options.networkTimeout;
     m_vo = QStringLiteral("null");
 
     // Nothing a source holds may start a program, a script or read our configuration.
@@ -153,6 +125,7 @@ void MediaControl::create(const Options &options)
         {"ao", options.audioOutput},
         {"untimed", options.untimed ? QStringLiteral("yes") : QStringLiteral("no")},
         {"ao-null-untimed", options.untimed ? QStringLiteral("yes") : QStringLiteral("no")},
+        {"network-timeout", QString::number(options.networkTimeout)},
     };
     for (const auto &[name, value] : settings) {
         if (value.isEmpty())
@@ -189,6 +162,8 @@ void MediaControl::create(const Options &options)
         {kDisplayWidth, "dwidth", MPV_FORMAT_INT64},
         {kDisplayHeight, "dheight", MPV_FORMAT_INT64},
         {kTrackList, "track-list", MPV_FORMAT_NODE},
+        {kAudioParams, "audio-params", MPV_FORMAT_NODE},
+        {kCacheState, "demuxer-cache-state", MPV_FORMAT_NODE},
     };
     for (const auto &o : observed)
         mpv_observe_property(m_mpv, o.id, o.name, o.format);
@@ -256,6 +231,9 @@ void MediaControl::handleEvent(const mpv_event &event)
             m_entryId = start->playlist_entry_id;
             m_takeNextEntry = false;
         }
+        // What the file before it showed or sounded is no play of this one.
+        if (start && start->playlist_entry_id == m_entryId)
+            m_played = false;
         break;
     }
     case MPV_EVENT_FILE_LOADED:
@@ -308,7 +286,11 @@ void MediaControl::handleEvent(const mpv_event &event)
                 endWith(EndReason::Error, QString::fromUtf8(mpv_error_string(end->error)));
             break;
         case MPV_END_FILE_REASON_EOF:
-            endWith(EndReason::Eof, QString());
+            // A stream that stopped sending ends here too, once the time-out has run out.
+            if (m_stall.stalled())
+                endWith(EndReason::Error, m_stall.reason());
+            else
+                endWith(EndReason::Eof, QString());
             break;
         default:
             endWith(EndReason::Stopped, QString());
@@ -358,6 +340,12 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
     case kEofReached:
         m_eof = flag();
         if (m_eof && m_stayAtEnd && m_loaded) {
+            // Kept at its end, mpv does not judge the play as it does at the end of a file.
+            if (!m_played || m_stall.stalled()) {
+                failAtEnd(m_played ? m_stall.reason()
+                                   : QString::fromUtf8(mpv_error_string(MPV_ERROR_NOTHING_TO_PLAY)));
+                break;
+            }
             m_endReason = EndReason::Eof;
             setState(State::AtEnd);
         } else if (!m_eof && m_state == State::AtEnd && m_started && m_loaded && !m_holdingEnd) {
@@ -396,6 +384,7 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
     // No blocking reads here: the core may be busy, and the UI must not wait on it.
     case kDisplayWidth:
         m_displaySize.setWidth(static_cast<int>(integer(0)));
+        m_played = m_played || m_displaySize.width() > 0;
         updatePictureSize();
         break;
     case kDisplayHeight:
@@ -407,6 +396,14 @@ void MediaControl::handlePropertyChange(const mpv_event &event)
             readTrackSize(*static_cast<mpv_node *>(prop->data));
             updatePictureSize();
         }
+        break;
+    // Decoded sound or a decoded picture: something of the media reached the user.
+    case kAudioParams:
+        m_played = m_played || has;
+        break;
+    case kCacheState:
+        if (has && prop->format == MPV_FORMAT_NODE)
+            m_stall.cacheState(*static_cast<mpv_node *>(prop->data));
         break;
     default:
         break;
@@ -440,11 +437,11 @@ void MediaControl::readTrackSize(const mpv_node &tracks)
     if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
         for (int i = 0; i < tracks.u.list->num && size.isEmpty(); ++i) {
             const mpv_node &track = tracks.u.list->values[i];
-            const mpv_node *type = mapValue(track, "type");
-            if (!type || nodeString(*type) != QLatin1String("video") || nodeFlag(mapValue(track, "albumart")))
+            const mpv_node *type = MpvNode::field(track, "type");
+            if (!type || MpvNode::text(*type) != QLatin1String("video") || MpvNode::flag(MpvNode::field(track, "albumart")))
                 continue;
-            size = QSize(static_cast<int>(nodeInt(mapValue(track, "demux-w"))),
-                         static_cast<int>(nodeInt(mapValue(track, "demux-h"))));
+            size = QSize(static_cast<int>(MpvNode::integer(MpvNode::field(track, "demux-w"))),
+                         static_cast<int>(MpvNode::integer(MpvNode::field(track, "demux-h"))));
             if (size.isEmpty())
                 size = QSize(16, 16);
         }
@@ -498,6 +495,13 @@ void MediaControl::endWith(EndReason reason, const QString &error)
     emit finished(reason);
 }
 
+void MediaControl::failAtEnd(const QString &error)
+{
+    // The media is let go first: the failure's listeners may delete us.
+    command({"stop"});
+    endWith(EndReason::Error, error);
+}
+
 bool MediaControl::command(std::initializer_list<const char *> args)
 {
     if (!m_mpv)
@@ -542,6 +546,8 @@ bool MediaControl::open(const QString &source, const OpenOptions &options)
     m_position = 0.0;
     m_trackSize = QSize();
     m_displaySize = QSize();
+    m_played = false;
+    m_stall.start(!check.disk && check.scheme != QLatin1String("dvd"), m_networkTimeout);
     updatePictureSize();
     setPropertyString("keep-open", options.stayAtEnd ? QStringLiteral("yes") : QStringLiteral("no"));
     setPropertyString("pause", options.startPaused ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -553,7 +559,7 @@ bool MediaControl::open(const QString &source, const OpenOptions &options)
     const int rc = mpv_command_ret(m_mpv, argv, &result);
     m_entryId = -1;
     if (rc >= 0) {
-        m_entryId = nodeInt(mapValue(result, "playlist_entry_id"), -1);
+        m_entryId = MpvNode::integer(MpvNode::field(result, "playlist_entry_id"), -1);
         mpv_free_node_contents(&result);
     }
     setState(State::Opening);

@@ -38,7 +38,11 @@
 //   seeked            when a seek (or chapter step) has landed
 //   finished          once per open: Eof, Stopped, Error or Refused (the media is closed;
 //                     with stayAtEnd the end gives AtEnd instead and finished comes at stop();
-//                     an open() that replaces a loaded media ends the old one silently)
+//                     an open() that replaces a loaded media ends the old one silently).
+//                     An end without one decoded picture or sound, and the end of a network
+//                     stream that stopped sending (networkTimeout), are Error, stayAtEnd or not.
+
+#include "platform/media/stream_stall.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,6 +82,9 @@ public:
         Video video = Video::Auto;
         QString audioOutput;      // "" = mpv's choice; "null" for tests and benchmarks
         bool untimed = false;     // play as fast as decoding goes (tests)
+        // Seconds a network stream may send nothing before it ends; an end that came so is
+        // a failure (Failed, EndReason::Error), not the end of the stream.
+        double networkTimeout = 30;
     };
     // The options new controls get: the environment's QUORBEL_MEDIA_AO (e.g. "null") and
     // QUORBEL_MEDIA_UNTIMED=1, unless a test set others.
@@ -177,6 +184,7 @@ private:
     void handlePropertyChange(const mpv_event &event);
     void setState(State state);
     void endWith(EndReason reason, const QString &error);
+    void failAtEnd(const QString &error);
     void readLoadedFacts();
     void readTrackSize(const mpv_node &tracks);
     void updatePictureSize();
@@ -207,6 +215,9 @@ private:
     bool m_paused = false;
     bool m_eof = false;
     bool m_holdingEnd = false;     // at the end, gone back to the last frame only to show it
+    bool m_played = false;         // a picture or sound of this media was decoded
+    StreamStall m_stall;
+    double m_networkTimeout = 30;
     double m_rate = 1.0;
     double m_position = 0.0;
     double m_duration = -1.0;

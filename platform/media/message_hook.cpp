@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -85,9 +86,19 @@ bool Msghook::eventFilter(QObject *watched, QEvent *event)
     const QPoint pos = mouse->position().toPoint();
     const qintptr lParam = (qintptr(pos.y() & 0xffff) << 16) | qintptr(pos.x() & 0xffff);
     long result = 0;
-    // The handler may retarget or delete the hook; nothing of ours is touched afterwards.
-    emit message(msg, keyFlags(*mouse), lParam, &result);
-    return true;
+    const qintptr wParam = keyFlags(*mouse);
+    // Handed on unchanged from inside the handler, the widget gets the very event: a copy
+    // would be a new press to Qt, which then never makes a double-click of the user's two.
+    const Intercepted outer = m_intercepted;
+    m_intercepted = {msg, wParam, lParam, watched, false};
+    QPointer<Msghook> alive(this);
+    emit message(msg, wParam, lParam, &result);
+    // The handler may delete the hook: then the message stays caught.
+    if (!alive)
+        return true;
+    const bool handOn = m_intercepted.handOn;
+    m_intercepted = outer;
+    return !handOn;
 }
 
 void Msghook::InvokeWindowProc(int msg, qintptr wParam, qintptr lParam)
@@ -95,6 +106,11 @@ void Msghook::InvokeWindowProc(int msg, qintptr wParam, qintptr lParam)
     QWidget *target = m_target;
     if (!target || msg < kLeftDown || msg > kMiddleDown + 2)
         return;
+    Intercepted &now = m_intercepted;
+    if (now.msg == msg && now.wParam == wParam && now.lParam == lParam && now.widget == target && !now.handOn) {
+        now.handOn = true;
+        return;
+    }
     const int offset = (msg - kLeftDown) % 3;
     const Qt::MouseButton button = msg < kRightDown ? Qt::LeftButton : msg < kMiddleDown ? Qt::RightButton : Qt::MiddleButton;
     const QEvent::Type type = offset == 0 ? QEvent::MouseButtonPress

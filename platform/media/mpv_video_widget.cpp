@@ -2,17 +2,22 @@
 
 #include "platform/media/media_control.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPalette>
+#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <mpv/render_gl.h>
 
 #include <atomic>
+
+// Exported by Qt for modules that share GL contexts (QtWebEngine sets it the same way).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 // The GL surface mpv draws into. Lives inside MpvVideoWidget and lets the mouse through.
 class MpvGlView : public QOpenGLWidget {
@@ -142,6 +147,41 @@ private:
     QMetaObject::Connection m_contextGone;
 };
 
+namespace {
+
+// The one GL context all others share with, made before the first picture's window draws.
+// Qt lets a QOpenGLWidget keep its context when it moves into another top-level window (full
+// screen and back) only so: otherwise it makes a new one there, mpv must be given a new video
+// output, and the screen stays black until mpv has decoded up to where the movie stands.
+// Made here rather than at start-up, which would pay for a GL set-up on every start.
+void shareGlContexts()
+{
+    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        return;
+    if (!QOpenGLContext::globalShareContext()) {
+        auto *global = new QOpenGLContext;
+        global->setFormat(QSurfaceFormat::defaultFormat());
+        if (!global->create()) {
+            delete global;
+            return;
+        }
+        qt_gl_set_global_share_context(global);
+        // Before the platform goes, which the application's own end would be too late for.
+        qAddPostRoutine([] {
+            QOpenGLContext *context = QOpenGLContext::globalShareContext();
+            qt_gl_set_global_share_context(nullptr);
+            delete context;
+        });
+    }
+    // Qt warns that the attribute belongs before the application; made so, it is the whole of
+    // what Qt would have done then.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+}
+
+} // namespace
+
 MpvVideoWidget::MpvVideoWidget(MediaControl *control, QWidget *parent)
     : QWidget(parent), m_control(control)
 {
@@ -151,6 +191,7 @@ MpvVideoWidget::MpvVideoWidget(MediaControl *control, QWidget *parent)
     setAutoFillBackground(true);
     setFocusPolicy(Qt::ClickFocus);
     if (control && control->rendersVideo()) {
+        shareGlContexts();
         m_view = new MpvGlView(this);
         m_view->setGeometry(rect());
     }

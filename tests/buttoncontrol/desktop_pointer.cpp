@@ -1,37 +1,30 @@
 #include "desktop_pointer.h"
 
 #include "tests/support/test_env.h"
+#include "tests/support/x_input.h"
 
-#include <QGuiApplication>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace DesktopPointer {
 
 bool available()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb")
-        && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    return XInput::available();
 }
 
 bool xdotool(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return XInput::xdotool(args);
 }
 
-// Without --sync: the X server carries out one client's requests in order, and --sync
-// would wait for a move to where the pointer already is.
 bool moveTo(QPoint global)
 {
-    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    return XInput::moveTo(global);
 }
 
 bool clickAt(QPoint global)
 {
-    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return XInput::click(global);
 }
 
 quint64 activeWindow()

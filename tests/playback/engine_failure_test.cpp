@@ -4,6 +4,7 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "tests/platform/sound/sound_test_util.h"
+#include "tests/playback/cut_movie.h"
 #include "tests/playback/failure_checks.h"
 
 #include <functional>
@@ -11,21 +12,14 @@
 
 using SoundTest::ScopedEnv;
 
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
-
 TEST_F(PlaybackTest, EachEngineFailureIsToldTheSameWayByHandAndByAutoAdvance)
 {
     // An Ogg page header, then bytes that are no Vorbis: a damaged download.
     QByteArray damagedOgg = fileBytes(clip("sine.ogg")).left(64);
     damagedOgg.append(QByteArray(4096, '\x5a'));
+    // Opens as a movie, then has not one frame or sound to play.
+    const QByteArray cutMovie = CutMovie::afterItsHeader(dir.path());
+    ASSERT_FALSE(cutMovie.isEmpty()) << "ffmpeg could not make the movie";
     const struct Row {
         const char *engine;
         const char *name;
@@ -36,6 +30,10 @@ TEST_F(PlaybackTest, EachEngineFailureIsToldTheSameWayByHandAndByAutoAdvance)
         {"Windows Media", "broken.wma", fileBytes(clip("broken.mp4")), "无法识别的文件格式", nullptr},
         {"RealPlayer", "broken.rm", fileBytes(clip("broken.mp4")), "无法识别的文件格式", nullptr},
         {"QuickTime", "broken.mov", fileBytes(clip("broken.mp4")), "QuickTime无法打开播放该文件！ broken.mov：无法识别的文件格式", nullptr},
+        {"Windows Media, cut after its header", "cut.wmv", cutMovie, "文件里没有可播放的声音或图像", nullptr},
+        {"RealPlayer, cut after its header", "cut.rm", cutMovie, "文件里没有可播放的声音或图像", nullptr},
+        {"QuickTime, cut after its header", "cut.mov", cutMovie,
+         "QuickTime无法打开播放该文件！ cut.mov：文件里没有可播放的声音或图像", nullptr},
         {"own player, damaged Ogg", "damaged.ogg", damagedOgg, "文件无法打开", nullptr},
         {"own player, no sound device", "sine.ogg", fileBytes(clip("sine.ogg")),
          "无法打开声音设备（Konnte DirectSound 8 (Default Device) nicht initialisieren!）", "no-such-driver"},

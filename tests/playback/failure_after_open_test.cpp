@@ -4,6 +4,7 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "playback/form_dvd.h"
+#include "tests/playback/cut_movie.h"
 #include "tests/playback/failure_checks.h"
 #include "tests/playback/no_sound_device.h"
 
@@ -12,7 +13,9 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -105,38 +108,64 @@ TEST_F(FailureAfterOpenUnderWindowManager, ADvdFolderWithAnEmptyIfoLeavesNoEmpty
 
 TEST_F(FailureAfterOpenUnderWindowManager, AQuickTimeMovieThatFailsAfterItOpenedLeavesNoWindow)
 {
-    // The movie opens; its sound then finds no output, so it fails.
-    const NoSoundDevice noSound(dir);
     // Windows without a picture are shown here, so an empty one would stand on the screen.
     form->menu隐藏不含图像的播放窗口->setChecked(false);
+    std::optional<NoSoundDevice> noSound;
+    const MediaControl::Options machine = MediaControl::defaultOptions();
+    const QByteArray cutMovie = CutMovie::afterItsHeader(dir.path());
+    ASSERT_FALSE(cutMovie.isEmpty()) << "ffmpeg could not make the movie";
+    const struct {
+        const char *movie;
+        QByteArray bytes;
+        std::function<void()> machine;
+        const char *reason;
+    } rows[] = {
+        // The movie opens; its sound then finds no output, so it fails.
+        {"sound.mov", fileBytes(clip("sine.mp3")), [&] { noSound.emplace(dir); }, "无法打开声音设备"},
+        // The movie opens and shows its (black) window; then it has nothing to play.
+        {"cut.mov", cutMovie, [] {}, "文件里没有可播放的声音或图像"},
+    };
+    for (const auto &row : rows) {
+        const QString name = QString::fromLatin1(row.movie);
+        SCOPED_TRACE(row.movie);
+        row.machine();
+        const QString movie = dir.filePath(name);
+        QFile file(movie);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.bytes);
+        file.close();
+        form->ListView1->ListItems().Clear();
+        addRow(form->ListView1, movie);
+        addRow(form->ListView1, clip("clip.wmv"));
+        setMode(3);
+        for (const bool byHand : {true, false}) {
+            SCOPED_TRACE(byHand ? "by hand" : "by auto-advance");
+            form->卸载所有播放窗口();
+            flushDeletes();
+            MsgBoxTestHook::Clear();
+            form->StatusBar1->Panels().Item(2)->setText(QString());
+            form->ListView1->ListItems().Item(1).setSubItems(1, QString());
+            // The window shows itself only once its movie opened.
+            ShownWatch shown(QStringLiteral("Form_QT"));
+            FailureChecks::startFirstRow(*form, byHand);
+            EXPECT_EQ(loadedPlayers().value(0, QStringLiteral("none")), QStringLiteral("Form_QT"));
+            ASSERT_TRUE(FailureChecks::waitUntilTold(*form, byHand)) << "the movie's window stayed without a word";
+            EXPECT_TRUE(shown.seen) << "the movie failed before it opened: not the case under test";
+            EXPECT_TRUE(TestEnv::waitFor([&] { return visibleWindows().isEmpty(); }, 10000))
+                << visibleWindows().join(QLatin1Char(',')).toStdString();
+            QCoreApplication::processEvents();
+            FailureChecks::expectToldAsFailure(*form, 1, name, byHand,
+                                               QStringLiteral("QuickTime无法打开播放该文件！ ") + name + QStringLiteral("：")
+                                                   + QString::fromUtf8(row.reason));
 
-    const QString movie = dir.filePath(QStringLiteral("sound.mov"));
-    ASSERT_TRUE(QFile::copy(clip("sine.mp3"), movie));
-    addRow(form->ListView1, movie);
-    addRow(form->ListView1, clip("clip.wmv"));
-    setMode(3);
-    for (const bool byHand : {true, false}) {
-        SCOPED_TRACE(byHand ? "by hand" : "by auto-advance");
+            flushDeletes();
+            form->Timer1_Timer();
+            EXPECT_EQ(form->PlayIndex, 2);
+            EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
+        }
         form->卸载所有播放窗口();
         flushDeletes();
-        MsgBoxTestHook::Clear();
-        form->StatusBar1->Panels().Item(2)->setText(QString());
-        form->ListView1->ListItems().Item(1).setSubItems(1, QString());
-        // The window shows itself only once its movie opened.
-        ShownWatch shown(QStringLiteral("Form_QT"));
-        FailureChecks::startFirstRow(*form, byHand);
-        EXPECT_EQ(loadedPlayers().value(0, QStringLiteral("none")), QStringLiteral("Form_QT"));
-        ASSERT_TRUE(FailureChecks::waitUntilTold(*form, byHand)) << "the movie's window stayed without a word";
-        EXPECT_TRUE(shown.seen) << "the movie failed before it opened: not the case under test";
-        EXPECT_TRUE(TestEnv::waitFor([&] { return visibleWindows().isEmpty(); }, 10000))
-            << visibleWindows().join(QLatin1Char(',')).toStdString();
-        QCoreApplication::processEvents();
-        FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("sound.mov"), byHand,
-                                           QStringLiteral("QuickTime无法打开播放该文件！ sound.mov：无法打开声音设备"));
-
-        flushDeletes();
-        form->Timer1_Timer();
-        EXPECT_EQ(form->PlayIndex, 2);
-        EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
+        noSound.reset();
+        MediaControl::setDefaultOptions(machine);
     }
 }

@@ -7,6 +7,8 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "core/module1_globals.h"
+#include "platform/media/mpv_video_widget.h"
+#include "playback/form_wmp.h"
 #include "tests/support/lit_share.h"
 
 #include <QGuiApplication>
@@ -17,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 
 class FullScreenUnderWindowManager : public PlaybackTest {
@@ -71,6 +74,20 @@ protected:
     static bool showsPicture(QWidget *w)
     {
         return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() && litShare(onScreen(w)) > 0.3;
+    }
+
+    // Plays the clip from the list in the Windows Media window and waits until the window, at
+    // 320x240, shows the picture (shows(window)); null when it does not.
+    Form_WMP *playInSmallWindow(const QString &clip, const std::function<bool(QWidget *)> &shows)
+    {
+        addRow(form->ListView1, clip).setSelected(true);
+        form->ListView1_DblClick();
+        auto *w = Forms::Find<Form_WMP>(QStringLiteral("Form_WMP"));
+        auto *video = w ? w->findChild<MpvVideoWidget *>() : nullptr;
+        if (!video || !TestEnv::waitFor([&] { return w->isVisible() && video->framesRendered() > 0; }, 30000))
+            return nullptr;
+        w->resize(320, 240);
+        return TestEnv::waitFor([&] { return shows(w); }, 30000) ? w : nullptr;
     }
 
     std::unique_ptr<TestEnv::WindowManager> wm;

@@ -9,10 +9,10 @@
 #include "playback/form_qt.h"
 #include "playback/form_real.h"
 #include "playback/form_wmp.h"
+#include "tests/support/x_input.h"
 
 #include <QAction>
 #include <QFileInfo>
-#include <QTest>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -57,6 +57,8 @@ PictureWindow playerWindow(const char *name, std::function<void(Form *, bool)> m
 
 TEST_F(FullScreenUnderWindowManager, EveryWayOutOfFullScreenGivesTheWindowBack)
 {
+    if (!XInput::available())
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
     auto encoded = [](const char *codec) { return QStringList{QStringLiteral("-c:v"), QString::fromLatin1(codec)}; };
     const QString wmv = quarterClip(QStringLiteral("quarter.wmv"), encoded("wmv2"));
     const QString rm = quarterClip(QStringLiteral("quarter.rm"), encoded("rv10"));
@@ -119,9 +121,16 @@ TEST_F(FullScreenUnderWindowManager, EveryWayOutOfFullScreenGivesTheWindowBack)
         const char *way;
         std::function<void(const PictureWindow &)> leave;
     } ways[] = {
-        {"Escape", [](const PictureWindow &p) { QTest::keyClick(p.video, Qt::Key_Escape); }},
+        // The user's key and clicks come from the X server, through the window manager's focus,
+        // Qt's making of a double-click and the windows' message hooks.
+        {"Escape",
+         [](const PictureWindow &p) {
+             // The key goes where the window manager put the focus, as a user's does.
+             ASSERT_TRUE(TestEnv::waitFor([&] { return p.video->isActiveWindow(); }, 15000)) << "no focus";
+             ASSERT_TRUE(XInput::key(QStringLiteral("Escape")));
+         }},
         {"double-click",
-         [](const PictureWindow &p) { QTest::mouseDClick(p.video, Qt::LeftButton, {}, p.video->rect().center()); }},
+         [](const PictureWindow &p) { ASSERT_TRUE(XInput::doubleClick(p.video->mapToGlobal(p.video->rect().center()))); }},
         {"menu item", [](const PictureWindow &p) { p.menu(false); }},
     };
     const QSize screen = QGuiApplication::primaryScreen()->size();

@@ -58,6 +58,11 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static QString clip(const char *name) { return TestEnv::fixture(QString::fromLatin1(name)); }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // A file with some bytes in the temp folder.
     QString madeFile(const QString &name)
     {

@@ -219,6 +219,8 @@ void HttpFixtureServer::sendNext(Connection *c)
     qint64 piece = s.pieceBytes > 0 ? s.pieceBytes : total - c->sent;
     if (s.dropAfter >= 0)
         piece = std::min(piece, s.dropAfter - c->sent);
+    if (s.stallAfter >= 0)
+        piece = std::min(piece, s.stallAfter - c->sent);
     piece = std::min(piece, total - c->sent);
     if (piece > 0) {
         const QByteArray data = s.body.mid(c->sent, piece);
@@ -228,6 +230,8 @@ void HttpFixtureServer::sendNext(Connection *c)
             c->socket->write(data);
         c->sent += piece;
     }
+    if (s.stallAfter >= 0 && c->sent >= s.stallAfter)
+        return;   // the connection stays open, and nothing more comes
     if (s.dropAfter >= 0 && c->sent >= s.dropAfter) {
         // A clean close: only the missing bytes tell the client that the body is cut.
         finish(c, false);

@@ -1,8 +1,9 @@
 #pragma once
 
 // An HTTP server on 127.0.0.1 for tests, answering each path by a script: exact bodies, no
-// length, chunked bodies, headers in pieces, slow or throttled bodies, a drop in mid-body,
-// no answer at all, redirects and error statuses. It runs on the test's own event loop.
+// length, chunked bodies, headers in pieces, slow or throttled bodies, a drop or a stall in
+// mid-body, no answer at all, redirects and error statuses. It runs on the test's own event
+// loop.
 //
 //   HttpFixtureServer server;
 //   HttpScript s; s.body = QByteArray(4096, 'x'); s.noLength = true;
@@ -38,6 +39,8 @@ struct HttpScript {
     bool splitHeaders = false;   // the header block goes out a line at a time, paused between
     bool neverAnswer = false;    // the request is read and nothing ever comes back
     qint64 dropAfter = -1;       // the connection is cut after this many body bytes
+    qint64 stallAfter = -1;      // after this many body bytes nothing more comes; the
+                                 // connection stays open (a server that stopped sending)
     int pieceBytes = 0;          // >0: the body goes out in pieces of this size...
     int pieceDelayMs = 0;        // ...with this pause between them (a slow or throttled server)
     QByteArray version = "HTTP/1.1"; // the status line's protocol
