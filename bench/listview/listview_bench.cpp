@@ -106,7 +106,7 @@ void BM_ListViewModel(benchmark::State &state)
 struct PlainRow {
     QString key;
     QString text;
-    QStringList subItems;
+    ListSubItems subItems;   // the input's own form: copied, not converted
     QVariant tag;
     QColor foreColor;
     QString smallIcon;
