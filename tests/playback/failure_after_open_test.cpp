@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -201,26 +202,40 @@ TEST_F(FailureAfterOpenUnderWindowManager, ABoxOutlivesThePlayerWindowItStoodOve
     form->show();
     addRow(form->ListView1, clip("clip.wmv"));
     setMode(3);
-    form->ListView1->ListItems().Item(1).setSelected(true);
-    form->ListView1_DblClick();
-    QPointer<QWidget> window = PlayerWindows::first();
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return !window || window->isVisible(); }, 30000));
-    ASSERT_TRUE(window) << "the movie ended before its window showed";
-    if (auto *wmp = qobject_cast<Form_WMP *>(window.data()))
-        wmp->WindowsMediaPlayer1.controls.pause();
-    window->activateWindow();
-    ASSERT_TRUE(TestEnv::waitFor([&] { return QApplication::activeWindow() == window; }, 10000));
-
     MsgBoxTestHook::Uninstall();
     auto reinstall = qScopeGuard([] { MsgBoxTestHook::Install(); });
-    int answer = 0;
-    RealBox::Steps steps;
-    steps.whileOpen = [&] { form->卸载所有播放窗口(); };
-    steps.mayAnswer = [&] { return !window; };
-    const RealBox::Seen box = RealBox::answer([&] { answer = MsgBox(QStringLiteral("请选择要播放的文件！")); }, steps);
-    EXPECT_TRUE(box.shownWith.contains(QStringLiteral("Form_WMP"))) << "the box did not stand over the window";
-    EXPECT_FALSE(window) << "the window never went";
-    ASSERT_TRUE(box.answered) << "the box went with the window";
-    EXPECT_EQ(answer, Vb::vbOK);
+    // A message box and an input box alike.
+    const struct {
+        const char *name;
+        std::function<QString()> open;
+        QString answer;
+    } boxes[] = {
+        {"message box", [] { return QString::number(MsgBox(QStringLiteral("请选择要播放的文件！"))); },
+         QString::number(Vb::vbOK)},
+        {"input box", [] { return InputBox(QStringLiteral("请输入网址："), QString(), QStringLiteral("http://127.0.0.1/a.mp3")); },
+         QStringLiteral("http://127.0.0.1/a.mp3")},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.name);
+        form->ListView1->ListItems().Item(1).setSelected(true);
+        form->ListView1_DblClick();
+        QPointer<QWidget> window = PlayerWindows::first();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !window || window->isVisible(); }, 30000));
+        ASSERT_TRUE(window) << "the movie ended before its window showed";
+        if (auto *wmp = qobject_cast<Form_WMP *>(window.data()))
+            wmp->WindowsMediaPlayer1.controls.pause();
+        window->activateWindow();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return QApplication::activeWindow() == window; }, 10000));
+
+        QString answer;
+        RealBox::Steps steps;
+        steps.whileOpen = [&] { form->卸载所有播放窗口(); };
+        steps.mayAnswer = [&] { return !window; };
+        const RealBox::Seen box = RealBox::answer([&] { answer = b.open(); }, steps);
+        EXPECT_TRUE(box.shownWith.contains(QStringLiteral("Form_WMP"))) << "the box did not stand over the window";
+        EXPECT_FALSE(window) << "the window never went";
+        ASSERT_TRUE(box.answered) << "the box went with the window";
+        EXPECT_EQ(answer, b.answer);
+    }
 }
