@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QWidget>
