@@ -128,10 +128,14 @@ void Form_Real::stateChange(int s)
 
 void Form_Real::errorMessage(const QString &description)
 {
-    // The entry says in the list's words that nothing played, the status bar says why.
-    if (RealAudio1)
-        PlayerWindows::reportCannotPlay(RealAudio1->Source(), description, m_startedByHand);
-    Timer1.start();
+    // The window unloads first; then the entry says in the list's words that nothing played,
+    // the status bar says why (the box it posts must not stand over a window about to go).
+    const bool known = RealAudio1 != nullptr;
+    const QString source = known ? RealAudio1->Source() : QString();
+    const bool byHand = m_startedByHand;
+    PlayerWindows::unload(this);
+    if (known)
+        PlayerWindows::reportCannotPlay(source, description, byHand);
 }
 
 void Form_Real::menu全屏幕_Click()

@@ -42,9 +42,13 @@ Form_WMP::Form_WMP(QWidget *parent) : QWidget(parent)
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::playStateChange, this, &Form_WMP::PlayStateChange);
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::positionChange, this,
             [this](double, double newPosition) { reportProgress(newPosition); });
-    // The ready state that follows ends the entry; the user learns why it did not play.
+    // The entry ends here: the window unloads first, then the user learns why it did not play
+    // (the box it posts must not stand over a window about to go).
     connect(&WindowsMediaPlayer1, &WindowsMediaPlayer::errorOccurred, this, [this](const QString &description) {
-        PlayerWindows::reportCannotPlay(WindowsMediaPlayer1.URL(), description, m_startedByHand);
+        const QString url = WindowsMediaPlayer1.URL();
+        const bool byHand = m_startedByHand;
+        PlayerWindows::unload(this);
+        PlayerWindows::reportCannotPlay(url, description, byHand);
     });
     connect(wmp全屏窗口播放, &QAction::triggered, this, [this] { setFullScreen(true); });
     connect(wmp正常窗口播放, &QAction::triggered, this, [this] { setFullScreen(false); });

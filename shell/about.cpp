@@ -2,6 +2,7 @@
 
 #include "core/program_info.h"
 #include "platform/runtime/app.h"
+#include "platform/runtime/box_window.h"
 #include "platform/runtime/forms.h"
 #include "platform/runtime/numbers.h"
 #include "shell/component_check.h"
@@ -11,6 +12,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,6 +27,8 @@ namespace {
 
 constexpr int kWidthTwips = 6030;
 constexpr int kHeightTwips = 4050;
+// Room left beside the window for the window manager's frame.
+constexpr int kFrameAllowance = 32;
 const QString kQqKey = QStringLiteral("QQ");
 const QString kPhoneKey = QStringLiteral("电话");
 
@@ -118,9 +122,12 @@ void frmAbout::Form_Load()
 void frmAbout::fitToText()
 {
     // The texts come from the settings: a longer address makes its label taller or wider,
-    // and the window grows with it, from its designed size, so that no line is cut off.
+    // and the window grows with it, from its designed size, so that no line is cut off. It
+    // grows no wider than the screen: there a long line wraps, a long address anywhere.
     const QSize designed(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     const int margin = designed.width() - m_designed.value(Label1).right() - 1;
+    const QWidget *near = parentWidget() ? parentWidget() : this;
+    const int widest = qMax(designed.width(), BoxWindow::availableGeometry(near).width() - kFrameAllowance);
     QList<QWidget *> column;
     for (auto it = m_designed.cbegin(); it != m_designed.cend(); ++it)
         column << it.key();
@@ -134,7 +141,16 @@ void frmAbout::fitToText()
         const QRect at = m_designed.value(w);
         QRect now = at.translated(0, below);
         if (auto *l = qobject_cast<QLabel *>(w)) {
-            const QSize needs = l->sizeHint();
+            QSize needs = l->sizeHint();
+            const int room = widest - now.left() - margin;
+            if (needs.width() > room) {
+                l->setWordWrap(true);
+                l->setText(BoxWindow::breakable(l->text(), l->fontMetrics(), room));
+                // The label's own layout and the font's measure may differ by a pixel.
+                const QRect lines = l->fontMetrics().boundingRect(QRect(0, 0, room, 1 << 20),
+                                                                  int(l->alignment()) | Qt::TextWordWrap, l->text());
+                needs = QSize(room, qMax(l->heightForWidth(room), lines.height() + l->height() - l->contentsRect().height()));
+            }
             now.setSize(at.size().expandedTo(needs));
             below += now.height() - at.height();
             width = qMax(width, now.left() + now.width() + margin);

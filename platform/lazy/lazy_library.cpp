@@ -31,8 +31,9 @@ QString openLocked(QuorbelLazyLibrary &library)
     void *handle = ::dlopen(fileNameOf(library), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char *reason = ::dlerror();
-        return QStringLiteral("无法载入播放库 %1：%2")
-            .arg(QString::fromLocal8Bit(fileNameOf(library)), QString::fromLocal8Bit(reason ? reason : "?"));
+        // The loader's own words follow in brackets, as every engine's text does.
+        return QStringLiteral("无法载入播放库 %1（%2）")
+            .arg(QString::fromLocal8Bit(fileNameOf(library)), QString::fromLocal8Bit(reason ? reason : "?").trimmed());
     }
     library.handle = handle;
     return {};

@@ -4,7 +4,7 @@
 // starts an engine asks for its libraries first and reports the failure itself:
 //     QString error;
 //     if (!LazyLibraries::load(LazyLibraries::Engine::Video, &error))
-//         return fail(error);             // "无法载入播放库 libmpv.so.2：…"
+//         return fail(error);             // "无法载入播放库 libmpv.so.2（…）"
 //     mpv_create();                        // the stub now jumps straight to libmpv
 // A call into a library that cannot be opened ends the program with that message on stderr.
 #include <QString>

@@ -139,7 +139,7 @@ void MediaControl::create(const Options &options)
     }
     const int rc = mpv_initialize(m_mpv);
     if (rc < 0) {
-        m_initError = QStringLiteral("播放引擎无法启动: ") + QString::fromUtf8(mpv_error_string(rc));
+        m_initError = QStringLiteral("播放引擎无法启动（%1）").arg(QString::fromUtf8(mpv_error_string(rc)));
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;

@@ -1,10 +1,12 @@
 #include "platform/runtime/msg_box.h"
 
 #include "platform/runtime/app.h"
+#include "platform/runtime/box_window.h"
 #include "platform/runtime/text.h"
 
-#include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQueue>
@@ -63,6 +65,17 @@ QString captionOr(const QString &title)
     return title.isEmpty() ? App::Title() : title;
 }
 
+// A box belongs to no window: the one it stands over may unload while it is open (a player
+// window whose entry failed) and would delete it with itself. Gives the prompt with its long
+// names and addresses made to wrap like words, so the box is never wider than the screen.
+QString prepared(QDialog &box, const QString &title, const QString &prompt)
+{
+    QWidget *over = BoxWindow::activeWindow();
+    BoxWindow::standOver(box, over);
+    box.setWindowTitle(title);
+    return BoxWindow::breakable(prompt, box.fontMetrics(), BoxWindow::longRunWidth(over));
+}
+
 } // namespace
 
 int defaultMsgBoxAnswer(int buttons)
@@ -90,9 +103,9 @@ int MsgBox(const QString &prompt, int buttons, const QString &title)
         return defaultMsgBoxAnswer(buttons);
     }
 
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(record.title);
-    box.setText(prompt);
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(prepared(box, record.title, prompt));
     switch (buttons & 0x70) {
     case Vb::vbCritical: box.setIcon(QMessageBox::Critical); break;
     case Vb::vbQuestion: box.setIcon(QMessageBox::Question); break;
@@ -134,11 +147,14 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
             answer = h.inputs.dequeue();
         }
     } else {
-        bool ok = false;
-        const QString text = QInputDialog::getText(QApplication::activeWindow(), record.title, prompt,
-                                                   QLineEdit::Normal, defaultText, &ok);
-        if (ok)
-            answer = text;
+        QInputDialog dialog;
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setLabelText(prepared(dialog, record.title, prompt));
+        if (auto *label = dialog.findChild<QLabel *>())
+            label->setWordWrap(true);
+        dialog.setTextValue(defaultText);
+        if (dialog.exec() == QDialog::Accepted)
+            answer = dialog.textValue();
     }
     return answer ? Text::Trim(*answer) : QString();
 }

@@ -21,6 +21,10 @@ for f in bin/quorbel bin/quorbel-app share/applications/quorbel.desktop \
          lib/quorbel/quorbel_flash.so lib/quorbel/libquorbel_search_browser.so; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+# The Flash window's Ruffle, where the installed program looks for it.
+if [ -f "$build/ruffle/node_modules/@ruffle-rs/ruffle/ruffle.js" ]; then
+    [ -f "$prefix/share/quorbel/ruffle/node_modules/@ruffle-rs/ruffle/ruffle.js" ] || fail "not installed: Ruffle"
+fi
 entry="$prefix/share/applications/quorbel.desktop"
 grep -qx 'Exec=quorbel %u' "$entry" || fail "desktop entry Exec"
 grep -qx 'Categories=AudioVideo;Player;' "$entry" || fail "desktop entry Categories"

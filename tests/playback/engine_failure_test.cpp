@@ -3,9 +3,12 @@
 // by hand gets one box, and auto-advance goes on with the next entry.
 #include "tests/playback/playback_test_support.h"
 
+#include "platform/lazy/lazy_library.h"
 #include "tests/platform/sound/sound_test_util.h"
 #include "tests/playback/cut_movie.h"
 #include "tests/playback/failure_checks.h"
+
+#include <QScopeGuard>
 
 #include <functional>
 #include <optional>
@@ -71,4 +74,35 @@ TEST_F(PlaybackTest, EachEngineFailureIsToldTheSameWayByHandAndByAutoAdvance)
             EXPECT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
         }
     }
+}
+
+TEST_F(PlaybackTest, AnEngineLibraryThatCannotBeLoadedIsToldInChineseWithTheLoadersWordsInBrackets)
+{
+    std::vector<QuorbelLazyLibrary *> video = LazyLibraries::libraries(LazyLibraries::Engine::Video);
+    if (video.empty())
+        GTEST_SKIP() << "this build links the playback libraries directly";
+    // A damaged copy of the library: an empty file where libmpv should be.
+    const QByteArray damaged = QFile::encodeName(dir.filePath(QStringLiteral("libmpv.so.2")));
+    QFile(QFile::decodeName(damaged)).open(QIODevice::WriteOnly);
+    for (QuorbelLazyLibrary *library : video) {
+        LazyLibraries::forget(*library);
+        LazyLibraries::setFileName(*library, damaged.constData());
+    }
+    auto restore = qScopeGuard([&] {
+        for (QuorbelLazyLibrary *library : video) {
+            LazyLibraries::setFileName(*library, nullptr);
+            LazyLibraries::forget(*library);
+        }
+    });
+    addRow(form->ListView1, clip("sine.wma"));
+    setMode(3);
+    FailureChecks::startFirstRow(*form, true);
+    ASSERT_EQ(loadedPlayers(), QStringList{QStringLiteral("Form_WMP")});
+    ASSERT_TRUE(FailureChecks::waitUntilTold(*form, true)) << "the entry ended without a word";
+    QCoreApplication::processEvents();
+    // "无法载入播放库 …/libmpv.so.2（…/libmpv.so.2: file too short）"
+    FailureChecks::expectToldAsFailure(*form, 1, QStringLiteral("sine.wma"), true,
+                                       QStringLiteral("：无法载入播放库 ") + QFile::decodeName(damaged) + QStringLiteral("（"));
+    const QString status = FailureChecks::panel2(*form);
+    EXPECT_TRUE(status.endsWith(QStringLiteral("file too short）"))) << status.toStdString();
 }

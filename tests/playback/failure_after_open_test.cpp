@@ -4,14 +4,18 @@
 #include "tests/playback/playback_test_support.h"
 
 #include "playback/form_dvd.h"
+#include "playback/form_wmp.h"
 #include "tests/playback/cut_movie.h"
 #include "tests/playback/failure_checks.h"
 #include "tests/playback/no_sound_device.h"
+#include "tests/support/real_box.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <functional>
 #include <memory>
@@ -167,5 +171,99 @@ TEST_F(FailureAfterOpenUnderWindowManager, AQuickTimeMovieThatFailsAfterItOpened
         flushDeletes();
         noSound.reset();
         MediaControl::setDefaultOptions(machine);
+    }
+}
+
+TEST_F(FailureAfterOpenUnderWindowManager, PlaysThatFailInTheirShownWindowsAreToldInRealBoxes)
+{
+    // No sound output, and windows without a picture shown: each play opens its window on the
+    // screen and fails there. The boxes are real ones this time, answered with their button.
+    const NoSoundDevice noSound(dir);
+    form->menu隐藏不含图像的播放窗口->setChecked(false);
+    form->show();
+    MsgBoxTestHook::Uninstall();
+    auto reinstall = qScopeGuard([] { MsgBoxTestHook::Install(); });
+    const QString realClip = dir.filePath(QStringLiteral("sound.rm"));
+    ASSERT_TRUE(QFile::copy(clip("sine.mp3"), realClip));
+    addRow(form->ListView1, clip("sine.wma"));
+    addRow(form->ListView1, realClip);
+    setMode(3);
+    const struct {
+        int row;
+        QString window, name;
+    } plays[] = {{1, QStringLiteral("Form_WMP"), QStringLiteral("sine.wma")},
+                 {2, QStringLiteral("Form_Real"), QStringLiteral("sound.rm")}};
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &play : plays) {
+            SCOPED_TRACE(play.window.toStdString() + " round " + std::to_string(round));
+            QPointer<QWidget> window;
+            QString loaded;
+            ShownWatch shown(play.window);
+            RealBox::Steps steps;
+            // A window that would take the box with it goes while the box is open.
+            steps.mayAnswer = [&] { return !window; };
+            const RealBox::Seen box = RealBox::answer(
+                [&] {
+                    form->ListView1->ListItems().Item(play.row).setSelected(true);
+                    form->ListView1_DblClick();
+                    window = PlayerWindows::first();
+                    loaded = window ? window->objectName() : QStringLiteral("none");
+                },
+                steps);
+            ASSERT_EQ(loaded, play.window);
+            EXPECT_TRUE(shown.seen) << "the play failed before its window was shown: not the case under test";
+            ASSERT_TRUE(box.answered) << "the box was not answered: " << box.text.toStdString();
+            EXPECT_TRUE(box.text.startsWith(QStringLiteral("无法播放 ") + play.name)) << box.text.toStdString();
+            EXPECT_EQ(box.text, FailureChecks::panel2(*form));
+            // The failing window went before the box came: the box stood over the main window.
+            EXPECT_FALSE(box.shownWith.contains(play.window)) << box.shownWith.join(QLatin1Char(',')).toStdString();
+            EXPECT_TRUE(TestEnv::waitFor([&] { return !window; }, 10000));
+            EXPECT_EQ(form->ListView1->ListItems().Item(play.row).SubItems(1), QStringLiteral("无法播放"));
+        }
+    }
+}
+
+TEST_F(FailureAfterOpenUnderWindowManager, ABoxOutlivesThePlayerWindowItStoodOver)
+{
+    // A movie plays in its window, the user's window; a box opens over it, and while it is up
+    // the window unloads (its entry ended, or the next one took over).
+    form->show();
+    addRow(form->ListView1, clip("clip.wmv"));
+    setMode(3);
+    MsgBoxTestHook::Uninstall();
+    auto reinstall = qScopeGuard([] { MsgBoxTestHook::Install(); });
+    // A message box and an input box alike.
+    const struct {
+        const char *name;
+        std::function<QString()> open;
+        QString answer;
+    } boxes[] = {
+        {"message box", [] { return QString::number(MsgBox(QStringLiteral("请选择要播放的文件！"))); },
+         QString::number(Vb::vbOK)},
+        {"input box", [] { return InputBox(QStringLiteral("请输入网址："), QString(), QStringLiteral("http://127.0.0.1/a.mp3")); },
+         QStringLiteral("http://127.0.0.1/a.mp3")},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.name);
+        form->ListView1->ListItems().Item(1).setSelected(true);
+        form->ListView1_DblClick();
+        QPointer<QWidget> window = PlayerWindows::first();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(TestEnv::waitFor([&] { return !window || window->isVisible(); }, 30000));
+        ASSERT_TRUE(window) << "the movie ended before its window showed";
+        if (auto *wmp = qobject_cast<Form_WMP *>(window.data()))
+            wmp->WindowsMediaPlayer1.controls.pause();
+        window->activateWindow();
+        ASSERT_TRUE(TestEnv::waitFor([&] { return QApplication::activeWindow() == window; }, 10000));
+
+        QString answer;
+        RealBox::Steps steps;
+        steps.whileOpen = [&] { form->卸载所有播放窗口(); };
+        steps.mayAnswer = [&] { return !window; };
+        const RealBox::Seen box = RealBox::answer([&] { answer = b.open(); }, steps);
+        EXPECT_TRUE(box.shownWith.contains(QStringLiteral("Form_WMP"))) << "the box did not stand over the window";
+        EXPECT_FALSE(window) << "the window never went";
+        ASSERT_TRUE(box.answered) << "the box went with the window";
+        EXPECT_EQ(answer, b.answer);
     }
 }

@@ -29,17 +29,34 @@ QString ruffleIn(const QString &folder)
 
 } // namespace
 
+namespace {
+
+// Where a program in this folder looks, in order. An installed program (share/quorbel beside
+// its bin/, where its seed files are) looks only where it was installed: the build tree it
+// came from may be gone, or hold another version.
+QStringList ruffleCandidates(const QString &programDir)
+{
+    const QDir exe(programDir);
+    const QString share = QDir::cleanPath(exe.filePath(QStringLiteral("../share/quorbel")));
+    if (QFileInfo(share + QStringLiteral("/seed")).isDir())
+        return {share + QStringLiteral("/ruffle"), exe.filePath(QStringLiteral("ruffle"))};
+    return {QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR), exe.filePath(QStringLiteral("ruffle"))};
+}
+
+} // namespace
+
 QString findRuffle()
+{
+    return findRuffleFor(QCoreApplication::applicationDirPath());
+}
+
+QString findRuffleFor(const QString &programDir)
 {
     // A folder named by the environment is the only place looked at, so a test or a user can
     // take Ruffle away from the program.
     if (qEnvironmentVariableIsSet("QUORBEL_RUFFLE_DIR"))
         return ruffleIn(qEnvironmentVariable("QUORBEL_RUFFLE_DIR"));
-    const QDir exe(QCoreApplication::applicationDirPath());
-    const QStringList candidates = {QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR),
-                                    exe.filePath(QStringLiteral("../share/quorbel/ruffle")),
-                                    exe.filePath(QStringLiteral("ruffle"))};
-    for (const QString &c : candidates)
+    for (const QString &c : ruffleCandidates(programDir))
         if (const QString found = ruffleIn(c); !found.isEmpty())
             return found;
     return {};
@@ -47,13 +64,19 @@ QString findRuffle()
 
 QString ruffleDir()
 {
-    if (const QString found = findRuffle(); !found.isEmpty())
+    return ruffleDirFor(QCoreApplication::applicationDirPath());
+}
+
+QString ruffleDirFor(const QString &programDir)
+{
+    if (const QString found = findRuffleFor(programDir); !found.isEmpty())
         return found;
-    // Nowhere: the page names the place looked at, which holds no Ruffle. Falling back to the
-    // build tree would play where the component check says Ruffle is missing.
+    // Nowhere: the page names the first place looked at, which holds no Ruffle. Falling back
+    // to another place would play where the component check says Ruffle is missing.
     if (qEnvironmentVariableIsSet("QUORBEL_RUFFLE_DIR"))
         return QDir(qEnvironmentVariable("QUORBEL_RUFFLE_DIR")).absolutePath();
-    return QStringLiteral(QUORBEL_BUILD_RUFFLE_DIR "/") + kPackage;
+    const QString first = ruffleCandidates(programDir).first();
+    return first == QLatin1String(QUORBEL_BUILD_RUFFLE_DIR) ? first + QLatin1Char('/') + kPackage : first;
 }
 
 QString modulePath()

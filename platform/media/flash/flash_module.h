@@ -16,12 +16,16 @@ class QWidget;
 namespace FlashModule {
 
 // The folder holding ruffle.js (itself or as the npm package below it): only
-// $QUORBEL_RUFFLE_DIR when set, else the build tree's "ruffle", else the installed
-// share/quorbel/ruffle, else "ruffle" next to the program. "" when Ruffle is nowhere.
+// $QUORBEL_RUFFLE_DIR when set; else, for an installed program, its share/quorbel/ruffle, for
+// one run from the build tree that tree's "ruffle"; else "ruffle" next to the program. ""
+// when Ruffle is nowhere.
 QString findRuffle();
-// findRuffle(), or when Ruffle is nowhere a place without it ($QUORBEL_RUFFLE_DIR when set,
-// else the build tree's), so the page says it is missing.
+// findRuffle(), or when Ruffle is nowhere the first place looked at, so the page says where
+// it is missing.
 QString ruffleDir();
+// The same for a program in programDir (its bin/ when installed).
+QString findRuffleFor(const QString &programDir);
+QString ruffleDirFor(const QString &programDir);
 // The module's file: $QUORBEL_FLASH_MODULE, else next to the program, else the installed
 // lib/quorbel, else the build tree's.
 QString modulePath();

@@ -146,6 +146,29 @@ TEST(ComponentCheck, RuffleIsFoundWhereTheBuildOrInstallPutsIt)
     qunsetenv("QUORBEL_RUFFLE_DIR");
 }
 
+TEST(ComponentCheck, AnInstalledProgramLooksForRuffleWhereItWasInstalled)
+{
+    qunsetenv("QUORBEL_RUFFLE_DIR");
+    // An installed program: bin/ beside share/quorbel with its seed files.
+    const QString prefix = TestEnv::root() + QStringLiteral("/prefix");
+    const QString bin = prefix + QStringLiteral("/bin");
+    const QString installed = prefix + QStringLiteral("/share/quorbel/ruffle");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/share/quorbel/seed")));
+    // Installed without Ruffle: the Flash window names the installed place, not the build tree.
+    EXPECT_EQ(FlashModule::findRuffleFor(bin), QString());
+    EXPECT_EQ(FlashModule::ruffleDirFor(bin), installed);
+    // Installed with it, as the install lays out the npm package.
+    const QString package = installed + QStringLiteral("/node_modules/@ruffle-rs/ruffle");
+    writeFile(package + QStringLiteral("/ruffle.js"), "// player");
+    EXPECT_EQ(FlashModule::findRuffleFor(bin), package);
+    EXPECT_EQ(FlashModule::ruffleDirFor(bin), package);
+    // A program that is not installed does not take it from there.
+    const QString loose = TestEnv::root() + QStringLiteral("/loose");
+    ASSERT_TRUE(QDir().mkpath(loose));
+    EXPECT_FALSE(FlashModule::ruffleDirFor(loose).startsWith(prefix)) << FlashModule::ruffleDirFor(loose).toStdString();
+}
+
 TEST(ComponentCheck, WindowNamesWhatThisMachineLacks)
 {
     // Ruffle off the path, and an audio device that is not there: ALSA's default names a card

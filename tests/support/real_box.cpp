@@ -1,0 +1,126 @@
+#include "tests/support/real_box.h"
+
+#include "platform/runtime/box_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace RealBox {
+
+namespace {
+
+QStringList otherWindows(const QWidget *box)
+{
+    QStringList names;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != box && w->isVisible() && !w->inherits("QMenu"))
+            names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    return names;
+}
+
+} // namespace
+
+bool clickThroughX(QPoint global)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return false;
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
+                                        QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+Seen answer(const std::function<void()> &start, const Steps &steps)
+{
+    Seen seen;
+    QPointer<QDialog> box;
+    enum class Stage { WaitForBox, WaitToAnswer, WaitForClose, Done } stage = Stage::WaitForBox;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    auto finish = [&] {
+        stage = Stage::Done;
+        loop.quit();
+    };
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        switch (stage) {
+        case Stage::WaitForBox:
+            box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (auto *message = qobject_cast<QMessageBox *>(box.data()))
+                seen.text = BoxWindow::unbroken(message->text());
+            seen.shownWith = otherWindows(box);
+            if (steps.whileOpen)
+                steps.whileOpen();
+            clock.start();
+            stage = Stage::WaitToAnswer;
+            return;
+        case Stage::WaitToAnswer: {
+            if (!box)
+                return finish(); // taken away without an answer
+            const bool may = !steps.mayAnswer || steps.mayAnswer();
+            // A window manager puts its frame round the box before it is where the user sees it.
+            const bool placed = QGuiApplication::platformName() != QLatin1String("xcb")
+                                || box->frameGeometry() != box->geometry() || clock.elapsed() > 5000;
+            if ((!may || !placed) && clock.elapsed() < 15000)
+                return;
+            QAbstractButton *ok = nullptr;
+            if (auto *message = qobject_cast<QMessageBox *>(box.data()))
+                ok = message->button(QMessageBox::Ok) ? message->button(QMessageBox::Ok) : message->buttons().value(0);
+            for (QPushButton *b : box->findChildren<QPushButton *>())
+                if (!ok && b->isDefault())
+                    ok = b;
+            if (!ok)
+                return;
+            if (steps.inspect)
+                steps.inspect(*box);
+            seen.frame = box->frameGeometry();
+            seen.button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            seen.screen = box->screen()->availableGeometry();
+            if (!clickThroughX(seen.button.center()))
+                ok->click();
+            clock.start();
+            stage = Stage::WaitForClose;
+            return;
+        }
+        case Stage::WaitForClose:
+            if (box && box->isVisible() && clock.elapsed() < 15000)
+                return;
+            seen.answered = !box || !box->isVisible();
+            // The click missed (a button off the screen): the test goes on, and says so.
+            if (box && box->isVisible())
+                box->reject();
+            return finish();
+        case Stage::Done:
+            return;
+        }
+    });
+    step.start(50);
+    QTimer ceiling;
+    ceiling.setSingleShot(true);
+    QObject::connect(&ceiling, &QTimer::timeout, &loop, [&] {
+        if (box && box->isVisible())
+            box->reject();
+        finish();
+    });
+    ceiling.start(90000);
+    start();
+    if (stage != Stage::Done)
+        loop.exec();
+    return seen;
+}
+
+} // namespace RealBox
