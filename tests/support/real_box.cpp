@@ -1,6 +1,7 @@
 #include "tests/support/real_box.h"
 
 #include "platform/runtime/box_window.h"
+#include "tests/support/x_input.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,10 +11,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace RealBox {
@@ -33,13 +32,7 @@ QStringList otherWindows(const QWidget *box)
 
 bool clickThroughX(QPoint global)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")
-        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        return false;
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()),
-                                        QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return XInput::available() && XInput::click(global);
 }
 
 Seen answer(const std::function<void()> &start, const Steps &steps)
