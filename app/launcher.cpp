@@ -37,10 +37,21 @@ int main(int argc, char **argv)
         // Paths go out absolute: the running player has another working folder. An empty
         // line asks it to show its window.
         const std::string line = CommandLine::absolute(CommandLine::join(argc - 1, argv + 1), CommandLine::workingFolder());
-        if (DdeWire::sendExecute(DdeWire::socketPath(), line, kHandOverMs))
+        switch (DdeWire::handOver(DdeWire::socketPath(), line, kHandOverMs, &lock)) {
+        case DdeWire::Outcome::Taken:
             return 0;
-        std::fprintf(stderr, "quorbel: the running player did not take the command line\n");
-        return 1;
+        case DdeWire::Outcome::First:
+            // The running player was ending: this start becomes the player, with its line.
+            DdeWire::passLockOn(lock);
+            break;
+        case DdeWire::Outcome::Refused:
+            std::fprintf(stderr, "quorbel: the running player refused the command line\n");
+            return 1;
+        case DdeWire::Outcome::Failed:
+            std::fprintf(stderr, "quorbel: the running player did not take the command line\n");
+            return 1;
+        }
+        break;
     }
     case DdeWire::Lock::Taken:
         DdeWire::passLockOn(lock);

@@ -3,6 +3,7 @@
 // What the main window's library code keeps between calls.
 #include "library/database_check.h"
 #include "library/module_database.h"
+#include "library/pending_adds.h"
 #include "library/play_list_loader.h"
 #include "shell/main_form.h"
 
@@ -32,6 +33,8 @@ struct MainForm::LibraryState {
     DatabaseCheck databaseCheck;
     // Loads albums into ListView1 (made on first use; it needs the window).
     std::unique_ptr<PlayListLoader> playListLoader;
+    // Adds waiting for the check's answer, in order.
+    PendingAdds pendingAdds;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).
