@@ -4,7 +4,8 @@
 // 1 ms timer's longest gap) from the add's arrival until the file plays,
 //  - now: a line handed over while the check runs (the add waits for the answer, queued);
 //  - as before: the add waiting for the answer inside the event that brought it;
-//  - reference: the same add and play with the check answered, the work the add itself costs.
+//  - reference: the same first add and play on a file whose check has answered already, the
+//    work the add itself costs.
 // Usage: first_add_bench [rounds] [records]
 #include "bench/support/bench_env.h"
 #include "bench/support/null_media.h"
@@ -131,8 +132,8 @@ int main(int argc, char **argv)
     int copy = 0;
     for (int i = 0; i < rounds + 1; ++i) {
         const bool count = i > 0; // the first round warms caches and the engine's library
-        for (int mode = 0; mode < 2; ++mode) {
-            // A file not yet checked in this run, as at a start.
+        for (int mode = 0; mode < 3; ++mode) {
+            // A file not yet checked nor opened in this run, as at a start.
             ModuleDataBase::ReleaseSharedConnection();
             const QString fresh = QFileInfo(db).path() + QStringLiteral("/music-%1.dat").arg(++copy);
             QFile::remove(fresh);
@@ -140,33 +141,30 @@ int main(int argc, char **argv)
                 return 2;
             ModuleDataBase::SetDbPath(fresh);
             const QString file = root.path() + QStringLiteral("/first-%1.wav").arg(copy);
-            const QString other = root.path() + QStringLiteral("/other-%1.wav").arg(copy);
-            if (!TestMedia::writeSilentWav(file, 3000) || !TestMedia::writeSilentWav(other, 3000))
+            if (!TestMedia::writeSilentWav(file, 3000))
                 return 3;
             const auto checkStarted = Clock::now();
             form->checkDatabaseAfterShow();
             double ms = 0;
             if (mode == 0) {
                 ms = timedAdd(file, [form, file] { StartLine::handle(*form, file); });
-            } else {
+            } else if (mode == 1) {
                 ms = timedAdd(file, [form, file] {
                     ModuleDataBase::WaitForCheck();
                     form->命令行播放(file);
                 });
+            } else {
+                if (!pumpUntil([] { return !ModuleDataBase::CheckPending(); }))
+                    return 5;
+                checkMs.push_back(msSince(checkStarted));
+                ms = timedAdd(file, [form, file] { StartLine::handle(*form, file); });
             }
             if (ms < 0)
                 return 4;
             if (!pumpUntil([] { return !ModuleDataBase::CheckPending(); }))
                 return 5;
-            const double checked = msSince(checkStarted);
-            const double ref = timedAdd(other, [form, other] { form->命令行播放(other); });
-            if (ref < 0)
-                return 6;
-            if (count) {
-                (mode == 0 ? now : before).push_back(ms);
-                reference.push_back(ref);
-                checkMs.push_back(checked);
-            }
+            if (count)
+                (mode == 0 ? now : mode == 1 ? before : reference).push_back(ms);
         }
     }
     stop();
