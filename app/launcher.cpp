@@ -1,6 +1,7 @@
 // The `quorbel` command. A later start hands its command line to the running player and
 // ends before anything of the player is loaded; the first start goes on as the player
-// itself (quorbel-app beside this program), keeping the lock that makes it the first.
+// itself (quorbel-app beside this program), keeping the lock that makes it the first. A start
+// while the running player exits waits for it to end and then goes on as the first.
 #include "platform/dde/command_line.h"
 #include "platform/dde/dde_wire.h"
 

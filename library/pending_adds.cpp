@@ -5,6 +5,7 @@
 #include "platform/controls/status_bar.h"
 
 #include <QTimer>
+#include <QtGlobal>
 
 namespace {
 
@@ -68,6 +69,13 @@ void PendingAdds::runAll()
         item.add();
     }
     m_running = false;
+}
+
+void PendingAdds::dropAll()
+{
+    for (const Item &item : std::as_const(m_items))
+        qWarning("quorbel: the player ended before it could add: %s", qUtf8Printable(item.what));
+    m_items.clear();
 }
 
 void PendingAdds::showWaiting(MainForm &form) const

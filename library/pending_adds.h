@@ -29,6 +29,8 @@ public:
     bool queueIfWaiting(MainForm &form, const QString &what, Add add);
     void checkAnswered(MainForm &form);
     void runAll();
+    // The end of the session: no time to wait and no box; what waited is named on stderr.
+    void dropAll();
     int count() const { return int(m_items.size()); }
     bool isRunning() const { return m_running; }
 

@@ -156,8 +156,14 @@ void MainForm::shutdown(bool sessionEnd)
     });
     recordExitStep(QStringLiteral("hide"), [this] { hide(); });
     // Files handed over before are stored, not dropped: adds that still wait for the check
-    // of music.dat run now.
-    recordExitStep(QStringLiteral("adds"), [this] { library().pendingAdds.runAll(); });
+    // of music.dat run now. At the end of the session there is no time for them, nor for
+    // their boxes: they are named on stderr.
+    recordExitStep(QStringLiteral("adds"), [this, sessionEnd] {
+        if (sessionEnd)
+            library().pendingAdds.dropAll();
+        else
+            library().pendingAdds.runAll();
+    });
     recordExitStep(QStringLiteral("timers"), [this] {
         Timer1.stop();
         TimerExit.stop();

@@ -302,12 +302,12 @@ Outcome handOver(const std::string &socketPath, std::string_view utf8, int timeo
             ending = true;
             break;
         case Attempt::Withdrawn:
-            // Not taken, for sure: the confirmation never reached it. Asked again.
-        case Attempt::NotConnected:
-            break;
         case Attempt::NoAnswer:
-            // It may still be reading: a second copy could play twice.
-            return Outcome::Failed;
+        case Attempt::NotConnected:
+            // Not taken, for sure: a line is taken only on the confirmation, which never went
+            // out (the link closed, an ending player let go of it, or time ran out). Asked
+            // again while there is time.
+            break;
         }
         // An ending player is asked less often: its answer will not change until it is gone.
         const int pause = ending ? 4 * kRetryPauseMs : kRetryPauseMs;

@@ -62,7 +62,8 @@ bool sendExecute(const std::string &socketPath, std::string_view utf8, int timeo
 
 // What a later start does with its line: hand it to the running player, or, when that player
 // is ending (it said so, or its socket went), wait until it let go of the lock and become the
-// first instance itself.
+// first instance itself. An attempt that ended without the confirmation is made again while
+// there is time: the player takes a line only on its confirmation, so none plays twice.
 enum class Outcome {
     Taken,    // the running player has the line
     First,    // the lock is ours now (*lockFd): start the player with the line

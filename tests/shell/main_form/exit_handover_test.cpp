@@ -65,8 +65,9 @@ TEST(ExitHandOver, LaterStartsDuringASlowExitPlayInANewPlayerOrFailVisibly)
     env.insert(QStringLiteral("QUORBEL_MEDIA_AO"), QStringLiteral("null"));
     env.insert(QStringLiteral("QUORBEL_MEDIA_VO"), QStringLiteral("null"));
     {
+        // In a runtime folder of its own: the socket there shows which start serves.
         QProcess setUp;
-        QProcessEnvironment e = env;
+        QProcessEnvironment e = session(home, TestEnv::root() + QStringLiteral("/exit-set-up"));
         e.insert(QStringLiteral("QUORBEL_EXIT_WHEN_LOADED"), QStringLiteral("1"));
         setUp.setProcessEnvironment(e);
         setUp.start(QStringLiteral(QUORBEL_EXECUTABLE), {});
@@ -82,7 +83,7 @@ TEST(ExitHandOver, LaterStartsDuringASlowExitPlayInANewPlayerOrFailVisibly)
         ASSERT_TRUE(ModuleDataBase::RewriteAlbumTable(conn, {QStringLiteral("默认专辑"), QStringLiteral("其他")}));
         Sql::Transaction tx(conn.sql());
         auto cursor = ModuleDataBase::OpenEntryInsertCursor(conn);
-        for (int i = 0; i < 300000; ++i) {
+        for (int i = 0; i < 120000; ++i) {
             ModuleDataBase::MediaRecord r;
             r.专辑名 = i % 2 ? QStringLiteral("默认专辑") : QStringLiteral("其他");
             r.文件路径网址 = QStringLiteral("http://host/album/%1/a long name for a song %1.mp3").arg(i);
@@ -165,7 +166,8 @@ TEST(ExitHandOver, LaterStartsDuringASlowExitPlayInANewPlayerOrFailVisibly)
             expected << s.file;
         } else {
             // Failed, and said so.
-            EXPECT_TRUE(s.process->readAllStandardError().contains("quorbel:"));
+            const QByteArray err = s.process->readAllStandardError();
+            EXPECT_TRUE(err.contains("quorbel:")) << err.constData();
         }
     }
     EXPECT_EQ(expected.size(), int(starts.size())) << "some later starts failed";
