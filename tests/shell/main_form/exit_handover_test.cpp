@@ -3,6 +3,7 @@
 #include "library/module_database.h"
 #include "platform/database/sql_statement.h"
 #include "platform/database/sql_transaction.h"
+#include "platform/dde/dde_link.h"
 #include "tests/shell/main_form/session_env.h"
 #include "tests/support/silent_wav.h"
 #include "tests/support/test_env.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
 
@@ -133,10 +135,27 @@ TEST(ExitHandOver, LaterStartsDuringASlowExitPlayInANewPlayerOrFailVisibly)
     ASSERT_TRUE(TestEnv::waitFor([&] { return warmUp->state() == QProcess::NotRunning; }, 10000));
     ASSERT_EQ(warmUp->exitCode(), 0);
 
-    // The user ends it; meanwhile the file manager starts the program every 100 ms.
+    // The user ends it. Once its exit has begun (it answers that it is ending; a start before
+    // that is taken by the running player, as it should be), the file manager starts the
+    // program every 100 ms.
     ASSERT_EQ(::kill(pid_t(old.processId()), SIGTERM), 0);
     QElapsedTimer exitClock;
     exitClock.start();
+    const QString socket = runtime + QStringLiteral("/Orvenda/Orvenda.FormDDE");
+    const auto answer = [&] {
+        // Asked, never confirmed: nothing is taken by this.
+        QLocalSocket probe;
+        probe.connectToServer(socket);
+        if (!probe.waitForConnected(1000))
+            return -1;
+        probe.write(Dde::encodeFrame(QStringLiteral("/probe.wav")));
+        probe.flush();
+        char c = 0;
+        const int got = probe.waitForReadyRead(2000) && probe.getChar(&c) ? int(c) : -1;
+        probe.abort();
+        return got;
+    };
+    ASSERT_TRUE(TestEnv::waitFor([&] { return answer() == int(Dde::kEnding); }, 30000));
     int afterEnd = 0;
     for (int i = 0; afterEnd < 3 && i < 600; ++i) {
         const bool oldRuns = old.state() != QProcess::NotRunning;
