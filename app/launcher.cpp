@@ -1,6 +1,7 @@
 // The `quorbel` command. A later start hands its command line to the running player and
 // ends before anything of the player is loaded; the first start goes on as the player
-// itself (quorbel-app beside this program), keeping the lock that makes it the first.
+// itself (quorbel-app beside this program), keeping the lock that makes it the first. A start
+// while the running player exits waits for it to end and then goes on as the first.
 #include "platform/dde/command_line.h"
 #include "platform/dde/dde_wire.h"
 
@@ -37,10 +38,21 @@ int main(int argc, char **argv)
         // Paths go out absolute: the running player has another working folder. An empty
         // line asks it to show its window.
         const std::string line = CommandLine::absolute(CommandLine::join(argc - 1, argv + 1), CommandLine::workingFolder());
-        if (DdeWire::sendExecute(DdeWire::socketPath(), line, kHandOverMs))
+        switch (DdeWire::handOver(DdeWire::socketPath(), line, kHandOverMs, &lock)) {
+        case DdeWire::Outcome::Taken:
             return 0;
-        std::fprintf(stderr, "quorbel: the running player did not take the command line\n");
-        return 1;
+        case DdeWire::Outcome::First:
+            // The running player was ending: this start becomes the player, with its line.
+            DdeWire::passLockOn(lock);
+            break;
+        case DdeWire::Outcome::Refused:
+            std::fprintf(stderr, "quorbel: the running player refused the command line\n");
+            return 1;
+        case DdeWire::Outcome::Failed:
+            std::fprintf(stderr, "quorbel: the running player did not take the command line\n");
+            return 1;
+        }
+        break;
     }
     case DdeWire::Lock::Taken:
         DdeWire::passLockOn(lock);

@@ -76,6 +76,8 @@ int main(int argc, char **argv)
     case FormLogin::Role::Later: {
         const bool sent = login->SendToFirstInstance();
         delete login;
+        if (!sent)
+            std::fputs("quorbel: the running player did not take the command line\n", stderr);
         return sent ? 0 : 1;
     }
     case FormLogin::Role::Elsewhere: {

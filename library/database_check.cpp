@@ -4,7 +4,7 @@
 
 #include <QMetaObject>
 #include <QMutex>
-#include <QPointer>
+#include <QObject>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -14,7 +14,9 @@
 // could not wait for it.
 struct DatabaseCheck::Run {
     QString path;
-    QPointer<QObject> receiver;
+    // Read on the receiver's thread only.
+    bool receiverGone = false;
+    QThread *receiverThread = nullptr;
     Done done;
     std::atomic<bool> whole{true};
     std::atomic<bool> answered{false};
@@ -43,7 +45,7 @@ struct DatabaseCheck::Run {
             return;
         const bool w = whole.load();
         ModuleDataBase::NoteCheckAnswered(path, w);
-        if (receiver)
+        if (!receiverGone)
             done(path, w);
     }
 };
@@ -55,6 +57,8 @@ DatabaseCheck::~DatabaseCheck()
     if (m_run)
         ModuleDataBase::NoteCheckRunning(m_run->path, nullptr);
     wait();
+    // Only now, with the thread joined: the thread posts to it. What it posted goes with it.
+    m_context.reset();
 }
 
 void DatabaseCheck::wait()
@@ -66,16 +70,25 @@ void DatabaseCheck::wait()
 void DatabaseCheck::start(QObject *receiver, Done done)
 {
     wait();
+    // An earlier check's answer still on its way goes out now, before its context does.
+    if (m_run && QThread::currentThread() == m_run->receiverThread)
+        m_run->answer();
     const QString password = ModuleDataBase::DbPassword();
     auto run = std::make_shared<Run>();
     run->path = ModuleDataBase::DbPath();
-    run->receiver = receiver;
+    run->receiverThread = receiver->thread();
     run->done = std::move(done);
-    m_thread.reset(QThread::create([run, password] {
+    // The thread answers through an object of this check's own, on the receiver's thread: it
+    // lives until the thread is joined, so the thread never touches an object that may be
+    // going meanwhile. The receiver's end is noted on its own thread, where the answer runs.
+    m_context = std::make_unique<QObject>();
+    m_context->moveToThread(run->receiverThread);
+    QObject::connect(receiver, &QObject::destroyed, m_context.get(), [run] { run->receiverGone = true; },
+                     Qt::DirectConnection);
+    QObject *context = m_context.get();
+    m_thread.reset(QThread::create([run, password, context] {
         run->finish(ModuleDataBase::CheckDatabaseFile(run->path, password));
-        // Queued to the receiver's thread: dropped when the receiver is gone by then.
-        if (run->receiver)
-            QMetaObject::invokeMethod(run->receiver, [run] { run->answer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, [run] { run->answer(); }, Qt::QueuedConnection);
     }));
     m_run = run;
     const std::weak_ptr<Run> weak = run;
@@ -84,7 +97,7 @@ void DatabaseCheck::start(QObject *receiver, Done done)
         if (!r)
             return;
         r->waitUntilFinished();
-        if (r->receiver && QThread::currentThread() == r->receiver->thread())
+        if (QThread::currentThread() == r->receiverThread)
             r->answer();
         else
             ModuleDataBase::NoteCheckAnswered(r->path, r->whole.load());

@@ -9,12 +9,12 @@
 // on the receiver's thread the answer is then given at once, not later through the event loop.
 // The destructor waits for a check still running; the answer of one that ends after its
 // receiver is gone is dropped.
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QObject;
 class QThread;
 
 class DatabaseCheck {
@@ -34,4 +34,5 @@ private:
     struct Run;
     std::unique_ptr<QThread> m_thread;
     std::shared_ptr<Run> m_run;
+    std::unique_ptr<QObject> m_context;
 };

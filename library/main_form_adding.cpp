@@ -263,6 +263,8 @@ void connectLibraryHandlers(MainForm &f)
 
 int MainForm::addPathsToPlayList(const QStringList &paths, const QStringList &names, bool tellRefused)
 {
+    // Adds still waiting for the check came first: they go first (this one waits as well).
+    library().pendingAdds.runAll();
     // Whether a path is in the list yet is asked of the whole album, never of half of it.
     finishAlbumLoad(*this);
     int last = 0;
@@ -331,7 +333,8 @@ void MainForm::命令行播放(const QString &文件路径)
         // album, and an album clicked meanwhile is shown once the hand-over is done.
         AlbumHold hold(*this);
         const int n = addPathsToPlayList({文件路径});
-        if (n > 0) {
+        // During the exit the entry is stored, not played.
+        if (n > 0 && !m_shutdownDone) {
             ListViewModel *model = ListView1->listModel();
             PlayIndex = n;
             PlayingKey = model->row(n - 1).key;

@@ -75,7 +75,10 @@ void MainForm::setDatabasePath()
 
 void MainForm::checkDatabaseAfterShow()
 {
-    library().databaseCheck.start(this, [](const QString &path, bool whole) {
+    library().databaseCheck.start(this, [this](const QString &path, bool whole) {
+        // Adds that waited for the answer run next, from the event loop; a damaged file
+        // refuses them.
+        library().pendingAdds.checkAnswered(*this);
         if (whole)
             return;
         ModuleDataBase::NoteDatabaseDamaged(path);

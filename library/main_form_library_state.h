@@ -3,6 +3,7 @@
 // What the main window's library code keeps between calls.
 #include "library/database_check.h"
 #include "library/module_database.h"
+#include "library/pending_adds.h"
 #include "library/play_list_loader.h"
 #include "platform/controls/image_list.h" // tree_view.h needs the whole class
 #include "platform/controls/tree_view.h"
@@ -40,6 +41,8 @@ struct MainForm::LibraryState {
     // Commands running on the shown album, and the album clicked meanwhile (AlbumHold).
     int albumHolds = 0;
     Node heldAlbumClick;
+    // Adds waiting for the check's answer, in order.
+    PendingAdds pendingAdds;
 };
 
 // The MIME type of a drag of play-list rows (it carries nothing: the selection moves).

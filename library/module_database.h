@@ -174,11 +174,13 @@ void TellDatabaseDamage();
 //   NoteCheckRunning(path, wait)  a check of path runs; wait() blocks until it has answered
 //                                 (and calls NoteCheckAnswered)
 //   NoteCheckAnswered(path, whole)  its answer, for the run
+//   CheckPending()                a check of the current file runs and has not answered yet
 //   WaitForCheck()                waits for the running check, or checks here when none has
 //                                 run; true when the file may be written
 //   WritableAfterCheck(conn)      the same, and a damaged file's conn refuses changes
 void NoteCheckRunning(const QString &path, std::function<void()> waitForAnswer);
 void NoteCheckAnswered(const QString &path, bool whole);
+bool CheckPending();
 bool WaitForCheck();
 bool WritableAfterCheck(DbConnection &conn);
 

@@ -139,6 +139,15 @@ void NoteCheckAnswered(const QString &path, bool whole)
         d.checkedPath = path;
 }
 
+bool CheckPending()
+{
+    const QString path = DbPath();
+    DamageState &d = damage();
+    QMutexLocker lock(&d.mutex);
+    // A check whose owner went without an answer is no longer waited for.
+    return d.runningPath == path && d.waitForRunning && d.checkedPath != path;
+}
+
 bool WaitForCheck()
 {
     const QString path = DbPath();

@@ -167,6 +167,12 @@ void FormLogin::Form_LinkExecute(const QString &text)
         enqueue(line);
 }
 
+void FormLogin::stopTaking()
+{
+    if (m_server)
+        m_server->refuseFromNow();
+}
+
 void FormLogin::enqueue(const QString &line)
 {
     m_pending.append(line);

@@ -71,6 +71,9 @@ public:
     void setReceiver(Receiver receiver);
     // A string from a later start.
     void Form_LinkExecute(const QString &text);
+    // The exit began: later starts are refused from now on (they start a new player once this
+    // one let go); lines taken before are handed to the receiver now.
+    void stopTaking();
     int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
 protected:

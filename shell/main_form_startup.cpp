@@ -2,6 +2,7 @@
 #include "shell/main_form.h"
 
 #include "core/module1.h"
+#include "library/main_form_library_state.h"
 #include "library/module_database.h"
 #include "platform/controls/list_view.h"
 #include "platform/controls/tree_view.h"
@@ -11,6 +12,7 @@
 #include "platform/runtime/msg_box.h"
 #include "shell/f_option.h"
 #include "shell/first_show.h"
+#include "shell/form_login.h"
 #include "shell/mod_tray.h"
 #include "shell/settings_facade.h"
 #include "shell/type_lists.h"
@@ -148,7 +150,22 @@ void MainForm::shutdown(bool sessionEnd)
     m_shutdownDone = true;
     ExitFlag = true;
     exitSteps.clear();
+    // First of all: a later start from now on is told the player is ending, and starts a new
+    // one once this one let go, rather than hand its file to a player that will not play it.
+    recordExitStep(QStringLiteral("link"), [] {
+        if (auto *login = qobject_cast<FormLogin *>(Forms::Find(QStringLiteral("FormLogin"))))
+            login->stopTaking();
+    });
     recordExitStep(QStringLiteral("hide"), [this] { hide(); });
+    // Files handed over before are stored, not dropped: adds that still wait for the check
+    // of music.dat run now. At the end of the session there is no time for them, nor for
+    // their boxes: they are named on stderr.
+    recordExitStep(QStringLiteral("adds"), [this, sessionEnd] {
+        if (sessionEnd)
+            library().pendingAdds.dropAll();
+        else
+            library().pendingAdds.runAll();
+    });
     recordExitStep(QStringLiteral("timers"), [this] {
         Timer1.stop();
         TimerExit.stop();

@@ -1,5 +1,6 @@
 #include "shell/start_line.h"
 
+#include "library/main_form_library_state.h"
 #include "shell/main_form.h"
 
 namespace StartLine {
@@ -16,9 +17,13 @@ void showWindow(MainForm &form)
 
 void handle(MainForm &form, const QString &line)
 {
-    if (line.isEmpty())
+    if (line.isEmpty()) {
         showWindow(form);
-    else
+        return;
+    }
+    // The first lines of a run come while music.dat is still being checked: they wait for the
+    // answer without holding up the window.
+    if (!form.library().pendingAdds.queueIfWaiting(form, cleanPath(line), [&form, line] { form.命令行播放(line); }))
         form.命令行播放(line);
 }
 

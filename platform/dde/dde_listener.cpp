@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -24,6 +26,12 @@ namespace {
 // Those beyond wait, unread, in the kernel's queue until a served one closes; their senders
 // keep waiting for the answer within their own time.
 constexpr int kMaxOpenConnections = 16;
+// Out of descriptors or memory, accepting waits this long rather than spin on the ready socket;
+// those waiting stay queued in the kernel meanwhile.
+constexpr int kAcceptPauseMs = 100;
+// A failing poll is retried after a pause; this many failures in a row end serving.
+constexpr int kPollPauseMs = 100;
+constexpr int kMaxPollFailures = 30;
 
 using Clock = std::chrono::steady_clock;
 
@@ -101,6 +109,12 @@ bool DdeListener::listen(const std::string &path)
     m_listenFd = fd;
     m_wakeFd = wake;
     m_stopping = false;
+    m_refusing = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_settleMutex);
+        m_refusalSettled = false;
+    }
+    m_serving = true;
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -123,6 +137,16 @@ void DdeListener::stop()
         ::close(m_wakeFd);
         m_wakeFd = -1;
     }
+}
+
+void DdeListener::refuseFromNow()
+{
+    if (m_refusing.exchange(true) || !m_thread.joinable())
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    std::unique_lock<std::mutex> lock(m_settleMutex);
+    m_settled.wait(lock, [this] { return m_refusalSettled || !m_serving; });
 }
 
 void DdeListener::run()
@@ -189,6 +213,11 @@ void DdeListener::run()
         }
         c.buffer.clear();
         c.text = parsed.text;
+        if (m_refusing) {
+            answer(c.fd, Dde::kEnding);
+            reject("the player is ending");
+            return Step::Dropped;
+        }
         if (!answer(c.fd, Dde::kAck)) {
             reject("the sender gave up");
             return Step::Dropped;
@@ -198,23 +227,80 @@ void DdeListener::run()
         return Step::Open;
     };
 
+    // Tells refuseFromNow() that what was confirmed before is taken and the rest refused.
+    const auto settled = [this] {
+        {
+            const std::lock_guard<std::mutex> lock(m_settleMutex);
+            m_refusalSettled = true;
+        }
+        m_settled.notify_all();
+    };
+    bool refusalApplied = false;
+    int pollFailures = 0;
+    Clock::time_point acceptPausedUntil {};
+    bool acceptPauseTold = false;
+
     std::vector<pollfd> fds;
     while (!m_stopping) {
+        if (m_refusing && !refusalApplied) {
+            // Those answered already have their confirmation in, or never will.
+            std::vector<Connection> still;
+            for (Connection &c : open) {
+                if (c.phase == Connection::Phase::Confirming) {
+                    settle(c, "the player is ending");
+                    ::close(c.fd);
+                } else {
+                    still.push_back(std::move(c));
+                }
+            }
+            open = std::move(still);
+            refusalApplied = true;
+            settled();
+        }
         fds.clear();
         fds.push_back({m_wakeFd, POLLIN, 0});
-        const bool accepting = int(open.size()) < kMaxOpenConnections;
+        const Clock::time_point before = Clock::now();
+        // A full table still makes room for a new sender: the oldest connection that sent
+        // nothing whole yet goes (a flood of idle connections must not lock others out).
+        const bool roomOrIdle = int(open.size()) < kMaxOpenConnections
+                                || std::any_of(open.begin(), open.end(), [](const Connection &c) {
+                                       return c.phase == Connection::Phase::Reading;
+                                   });
+        const bool accepting = roomOrIdle && before >= acceptPausedUntil;
         fds.push_back({accepting ? m_listenFd : -1, POLLIN, 0});
-        Clock::time_point next = Clock::now() + std::chrono::hours(1);
+        Clock::time_point next = before + std::chrono::hours(1);
+        if (!accepting && before < acceptPausedUntil)
+            next = acceptPausedUntil;
         for (const Connection &c : open) {
             fds.push_back({c.fd, POLLIN, 0});
             next = std::min(next, c.deadline);
         }
-        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
-        const int rc = ::poll(fds.data(), fds.size(), int(std::clamp<long long>(waitMs, 0, 3600 * 1000)));
-        if (rc < 0 && errno != EINTR)
-            break;
+        const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(next - before).count() + 1;
+        const int rc = m_calls.poll(fds.data(), fds.size(), int(std::clamp<long long>(waitMs, 0, 3600 * 1000)));
+        if (rc < 0 && errno != EINTR) {
+            // Said, and tried again after a pause: a lack of memory passes. Failing on and
+            // on, serving ends, and the socket goes at once so that senders do not wait on it.
+            const int error = errno;
+            reject((std::string("poll failed: ") + std::strerror(error)).c_str());
+            if (++pollFailures >= kMaxPollFailures) {
+                ::unlink(m_path.c_str());
+                if (m_handlers.ended)
+                    m_handlers.ended(QStringLiteral("poll failed %1 times in a row: %2")
+                                         .arg(pollFailures)
+                                         .arg(QString::fromLocal8Bit(std::strerror(error))));
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollPauseMs));
+            continue;
+        }
+        pollFailures = 0;
         if (m_stopping)
             break;
+        if (rc > 0 && (fds[0].revents & POLLIN)) {
+            // A wake-up for the refusal: taken, so the next poll waits again.
+            std::uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = ::read(m_wakeFd, &count, sizeof count);
+        }
 
         // Connections first: accepting below changes the list the poll results refer to.
         std::vector<Connection> still;
@@ -246,10 +332,35 @@ void DdeListener::run()
         open = std::move(still);
 
         if (rc > 0 && accepting && (fds[1].revents & POLLIN)) {
-            while (int(open.size()) < kMaxOpenConnections) {
-                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd < 0)
+            for (;;) {
+                if (int(open.size()) >= kMaxOpenConnections) {
+                    // The table is in accept order: the first idle one is the oldest.
+                    const auto idle = std::find_if(open.begin(), open.end(), [](const Connection &c) {
+                        return c.phase == Connection::Phase::Reading;
+                    });
+                    if (idle == open.end())
+                        break;
+                    reject("room made for a newer sender");
+                    ::close(idle->fd);
+                    open.erase(idle);
+                }
+                const int fd = m_calls.accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0) {
+                    const int error = errno;
+                    if (error == EAGAIN || error == EWOULDBLOCK)
+                        break;
+                    // The peer gave up before it was taken: the next one may be fine.
+                    if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+                        continue;
+                    // Out of descriptors (EMFILE, ENFILE) or memory: the socket stays ready,
+                    // and asking again at once would spin. Said once per stretch.
+                    if (!acceptPauseTold)
+                        reject((std::string("accept failed: ") + std::strerror(error)).c_str());
+                    acceptPauseTold = true;
+                    acceptPausedUntil = Clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
                     break;
+                }
+                acceptPauseTold = false;
                 if (!peerIsSameUser(fd)) {
                     ::close(fd);
                     reject("peer of another user");
@@ -258,7 +369,13 @@ void DdeListener::run()
                 Connection c;
                 c.fd = fd;
                 c.deadline = Clock::now() + std::chrono::milliseconds(Dde::kReadTimeoutMs);
-                open.push_back(std::move(c));
+                // A sender writes its frame right after it connects: read it now, so that a
+                // real sender is answered before any room has to be made again.
+                const Step step = serve(c);
+                if (step == Step::Open)
+                    open.push_back(std::move(c));
+                else
+                    ::close(c.fd);
             }
         }
     }
@@ -269,4 +386,6 @@ void DdeListener::run()
             settle(c, "the player ended");
         ::close(c.fd);
     }
+    m_serving = false;
+    settled();
 }

@@ -16,8 +16,13 @@
 
 #include <QString>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,6 +31,8 @@ public:
     struct Handlers {
         std::function<void(const QString &text)> taken;
         std::function<void(const QString &reason)> rejected;
+        // Serving ended on its own (the system kept failing): later starts cannot reach us.
+        std::function<void(const QString &reason)> ended;
     };
 
     explicit DdeListener(Handlers handlers);
@@ -36,18 +43,36 @@ public:
     // Makes the socket at path (a stale one there is replaced: the caller holds the lock),
     // private to the user, and starts serving it.
     bool listen(const std::string &path);
-    bool isListening() const { return m_listenFd >= 0; }
+    bool isListening() const { return m_listenFd >= 0 && m_serving; }
     // Ends serving: strings already confirmed are still handed to `taken`, the others are
     // dropped, and the socket file is removed. Joins the thread.
     void stop();
+    // From now on every sender is told the player is ending (Dde::kEnding) and nothing more
+    // is taken; the socket stays, so senders learn it at once. Returns once the thread has
+    // settled the connections it held: a sender whose confirmation was in is taken (before
+    // this returns), the others are refused.
+    void refuseFromNow();
+
+    // The system calls the thread makes, replaceable before listen() to inject failures.
+    struct Calls {
+        int (*poll)(pollfd *fds, nfds_t n, int timeoutMs) = ::poll;
+        int (*accept4)(int fd, sockaddr *addr, socklen_t *len, int flags) = ::accept4;
+    };
+    void setCalls(const Calls &calls) { m_calls = calls; }
 
 private:
     void run();
 
     Handlers m_handlers;
+    Calls m_calls;
     std::string m_path;
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_refusing{false};
+    std::atomic<bool> m_serving{false};
+    std::mutex m_settleMutex;
+    std::condition_variable m_settled;
+    bool m_refusalSettled = false; // guarded by m_settleMutex
     std::thread m_thread;
 };

@@ -66,6 +66,9 @@ bool DdeServer::listen()
         [this](const QString &text) { taken(text); },
         [this](const QString &reason) {
             QMetaObject::invokeMethod(this, [this, reason] { emit connectionRejected(reason); }, Qt::QueuedConnection);
+        },
+        [](const QString &reason) {
+            qWarning("quorbel: later starts can no longer reach this player: %s", qUtf8Printable(reason));
         }});
     if (!m_listener->listen(QFile::encodeName(m_socketPath).toStdString())) {
         m_listener.reset();
@@ -83,6 +86,13 @@ int DdeServer::queuedCount() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_queue.size());
+}
+
+void DdeServer::refuseFromNow()
+{
+    if (m_listener)
+        m_listener->refuseFromNow();
+    deliver();
 }
 
 void DdeServer::setReady()

@@ -48,6 +48,10 @@ public:
     bool isListening() const;
     QString socketPath() const { return m_socketPath; }
 
+    // The player is ending: from now on senders are told so and nothing more is taken (they
+    // start a new player once this one let go). What was taken before is delivered now.
+    void refuseFromNow();
+
     // The receiver is in place: deliver what was queued, in arrival order.
     void setReady();
     bool isReady() const { return m_ready; }

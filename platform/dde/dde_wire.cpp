@@ -104,7 +104,9 @@ bool confirm(int fd)
     }
 }
 
-enum class Attempt { Accepted, Refused, NotConnected, NoAnswer };
+// Ending: the player is ending and took nothing. Withdrawn: it answered, but shut its side
+// before the confirmation went in, so it took nothing either.
+enum class Attempt { Accepted, Refused, Ending, Withdrawn, NotConnected, NoAnswer };
 
 Attempt tryOnce(const std::string &socketPath, const std::string &frame, Clock::time_point deadline)
 {
@@ -142,10 +144,12 @@ Attempt tryOnce(const std::string &socketPath, const std::string &frame, Clock::
             return Attempt::NoAnswer;
         char answer = 0;
         const ssize_t n = ::recv(fd, &answer, 1, 0);
+        if (n == 1 && answer == Dde::kEnding)
+            return Attempt::Ending;
         if (n == 1 && answer != Dde::kAck)
             return Attempt::Refused;
         if (n == 1)
-            return confirm(fd) ? Attempt::Accepted : Attempt::NoAnswer;
+            return confirm(fd) ? Attempt::Accepted : Attempt::Withdrawn;
         if (n == 0 || (errno != EINTR && errno != EAGAIN))
             return Attempt::NoAnswer;
     }
@@ -253,6 +257,8 @@ bool sendExecute(const std::string &socketPath, std::string_view utf8, int timeo
         case Attempt::Accepted:
             return true;
         case Attempt::Refused:
+        case Attempt::Ending:
+        case Attempt::Withdrawn:
         case Attempt::NoAnswer:
             // Once the string went out it is never sent again: a slow first instance may
             // still take it, and a second copy would play twice.
@@ -263,6 +269,51 @@ bool sendExecute(const std::string &socketPath, std::string_view utf8, int timeo
         if (remainingMs(deadline) <= kRetryPauseMs)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+    }
+}
+
+Outcome handOver(const std::string &socketPath, std::string_view utf8, int timeoutMs, int *lockFd)
+{
+    const std::string frame = encodeFrame(utf8);
+    if (frame.empty() || socketPath.empty())
+        return Outcome::Refused;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 1);
+    bool ending = false;
+    for (;;) {
+        int fd = -1;
+        switch (takeFirstLock(&fd)) {
+        case Lock::Taken:
+            *lockFd = fd;
+            return Outcome::First;
+        case Lock::Failed:
+            return Outcome::Failed;
+        case Lock::Held:
+            break;
+        }
+        switch (tryOnce(socketPath, frame, deadline)) {
+        case Attempt::Accepted:
+            return Outcome::Taken;
+        case Attempt::Refused:
+            return Outcome::Refused;
+        case Attempt::Ending:
+            // Its exit saves and compacts first: that may take a while, and it ends surely.
+            if (!ending)
+                deadline = Clock::now() + std::chrono::milliseconds(Dde::kEndingWaitMs);
+            ending = true;
+            break;
+        case Attempt::Withdrawn:
+        case Attempt::NoAnswer:
+        case Attempt::NotConnected:
+            // Not taken, for sure: a line is taken only on the confirmation, which never went
+            // out (the link closed, an ending player let go of it, or time ran out). Asked
+            // again while there is time.
+            break;
+        }
+        // An ending player is asked less often: its answer will not change until it is gone.
+        const int pause = ending ? 4 * kRetryPauseMs : kRetryPauseMs;
+        if (remainingMs(deadline) <= pause)
+            return Outcome::Failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
 }
 

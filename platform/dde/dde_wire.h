@@ -26,6 +26,12 @@ inline constexpr int kReadTimeoutMs = 2000;
 inline constexpr char kAck = 0x06;
 inline constexpr char kNak = 0x15;
 inline constexpr char kConfirm = 0x11;
+// Instead of kAck: the first instance is ending and takes nothing more. The sender waits for
+// it to let go of the lock and starts a new player itself.
+inline constexpr char kEnding = 0x04;
+// How long a sender told kEnding waits for the ending player to let go (its exit compacts
+// the database, which takes seconds on a big file).
+inline constexpr int kEndingWaitMs = 120000;
 // How long the first instance waits for the confirmation after its kAck.
 inline constexpr int kConfirmTimeoutMs = 5000;
 
@@ -53,5 +59,17 @@ int adoptLock();
 // confirms it. True only when the confirmation went out: from then on the first instance
 // has the string, and without it the string is dropped there. Sent at most once.
 bool sendExecute(const std::string &socketPath, std::string_view utf8, int timeoutMs);
+
+// What a later start does with its line: hand it to the running player, or, when that player
+// is ending (it said so, or its socket went), wait until it let go of the lock and become the
+// first instance itself. An attempt that ended without the confirmation is made again while
+// there is time: the player takes a line only on its confirmation, so none plays twice.
+enum class Outcome {
+    Taken,    // the running player has the line
+    First,    // the lock is ours now (*lockFd): start the player with the line
+    Refused,  // the player refused the line itself (too long, bad frame)
+    Failed,   // nobody took it in time
+};
+Outcome handOver(const std::string &socketPath, std::string_view utf8, int timeoutMs, int *lockFd);
 
 } // namespace DdeWire

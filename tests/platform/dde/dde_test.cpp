@@ -1,6 +1,7 @@
 #include "platform/dde/command_line.h"
 #include "platform/dde/dde_client.h"
 #include "platform/dde/dde_link.h"
+#include "platform/dde/dde_listener.h"
 #include "platform/dde/dde_server.h"
 #include "platform/dde/dde_wire.h"
 #include "tests/support/test_env.h"
@@ -17,10 +18,15 @@
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -473,4 +479,185 @@ TEST(DdeServer, EndingTheServerJoinsItsThreadAndFreesTheLink)
         EXPECT_FALSE(QFileInfo::exists(socket));
         EXPECT_FALSE(DdeClient::sendExecuteTo(socket, QStringLiteral("/y.mp3"), 300));
     }
+}
+
+namespace {
+
+// A listener of its own on a socket in the test's runtime folder, recording on its thread.
+struct OwnListener {
+    std::mutex mutex;
+    QStringList taken;
+    QStringList ended;
+    QString path = TestEnv::runtimeDir() + QStringLiteral("/own.sock");
+    DdeListener listener{{
+        [this](const QString &text) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            taken << text;
+        },
+        nullptr,
+        [this](const QString &why) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ended << why;
+        },
+    }};
+    std::string socket() const { return QFile::encodeName(path).toStdString(); }
+    QStringList takenNow()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return taken;
+    }
+    QStringList endedNow()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return ended;
+    }
+};
+
+std::atomic<int> g_pollFailures{0}; // -1: for ever
+int failingPoll(pollfd *fds, nfds_t n, int timeoutMs)
+{
+    int left = g_pollFailures.load();
+    while (left != 0 && !g_pollFailures.compare_exchange_weak(left, left > 0 ? left - 1 : left)) {
+    }
+    if (left != 0) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return ::poll(fds, n, timeoutMs);
+}
+
+std::atomic<long long> g_acceptFailsUntilMs{0};
+std::atomic<int> g_failedAccepts{0};
+long long nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+int failingAccept(int fd, sockaddr *addr, socklen_t *len, int flags)
+{
+    if (nowMs() < g_acceptFailsUntilMs) {
+        ++g_failedAccepts;
+        errno = EMFILE;
+        return -1;
+    }
+    return ::accept4(fd, addr, len, flags);
+}
+
+int connectIdle(const std::string &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+} // namespace
+
+TEST(DdeListener, AFailingPollIsToldAndServingGoesOnOrEndsWithItsSocket)
+{
+    struct Row {
+        const char *name;
+        int failures;
+        bool serves;
+    } rows[] = {{"a passing lack of memory", 3, true}, {"failing on and on", -1, false}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        OwnListener own;
+        g_pollFailures = r.failures;
+        own.listener.setCalls({failingPoll, ::accept4});
+        ASSERT_TRUE(own.listener.listen(own.socket()));
+        if (r.serves) {
+            EXPECT_TRUE(DdeWire::sendExecute(own.socket(), "/after/poll.mp3", 5000));
+            EXPECT_TRUE(TestEnv::waitFor([&] { return !own.takenNow().isEmpty(); }, 5000));
+    EXPECT_EQ(own.takenNow(), QStringList{QStringLiteral("/after/poll.mp3")});
+            EXPECT_TRUE(own.listener.isListening());
+        } else {
+            // Said, and the socket is gone: a later start learns it at once, not after waiting.
+            EXPECT_TRUE(TestEnv::waitFor([&] { return !own.endedNow().isEmpty(); }, 20000));
+            EXPECT_FALSE(QFileInfo::exists(own.path));
+            EXPECT_FALSE(own.listener.isListening());
+        }
+        g_pollFailures = 0;
+    }
+}
+
+TEST(DdeListener, OutOfDescriptorsAcceptingPausesInsteadOfSpinning)
+{
+    OwnListener own;
+    own.listener.setCalls({::poll, failingAccept});
+    ASSERT_TRUE(own.listener.listen(own.socket()));
+    g_failedAccepts = 0;
+    g_acceptFailsUntilMs = nowMs() + 600;
+    // The sender waits in the kernel's queue meanwhile and is served once descriptors are back.
+    EXPECT_TRUE(DdeWire::sendExecute(own.socket(), "/out/of/descriptors.mp3", 5000));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !own.takenNow().isEmpty(); }, 5000));
+    EXPECT_EQ(own.takenNow(), QStringList{QStringLiteral("/out/of/descriptors.mp3")});
+    EXPECT_GT(g_failedAccepts.load(), 0);
+    EXPECT_LT(g_failedAccepts.load(), 30) << "accept was asked again and again";
+}
+
+TEST(DdeListener, AFullTableOfIdleConnectionsMakesRoomForANewSender)
+{
+    OwnListener own;
+    ASSERT_TRUE(own.listener.listen(own.socket()));
+    // The same user holds up to 500 connections open without a word, and keeps trying.
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};
+    std::vector<int> idle;
+    std::thread flood([&] {
+        while (!stop && idle.size() < 500) {
+            const int fd = connectIdle(own.socket());
+            if (fd >= 0) {
+                idle.push_back(fd);
+                ++held;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    auto closeAll = qScopeGuard([&] {
+        stop = true;
+        flood.join();
+        for (int fd : idle)
+            ::close(fd);
+    });
+    ASSERT_TRUE(TestEnv::waitFor([&] { return held >= 30; }, 10000));
+    EXPECT_TRUE(DdeWire::sendExecute(own.socket(), "/through/the/crowd.mp3", 5000));
+    EXPECT_TRUE(TestEnv::waitFor([&] { return !own.takenNow().isEmpty(); }, 5000));
+    EXPECT_EQ(own.takenNow(), QStringList{QStringLiteral("/through/the/crowd.mp3")});
+}
+
+TEST(DdeServer, AnEndingPlayerRefusesAndALaterStartBecomesTheNextOne)
+{
+    auto server = std::make_unique<DdeServer>();
+    ASSERT_EQ(server->start(), DdeServer::Start::First);
+    server->setReady();
+    QStringList got;
+    QObject::connect(server.get(), &DdeServer::executeReceived, [&](const QString &s) { got << s; });
+    const std::string socket = QFile::encodeName(server->socketPath()).toStdString();
+    // Taken before the exit began: still delivered.
+    ASSERT_TRUE(DdeWire::sendExecute(socket, "/before.mp3", 3000));
+    server->refuseFromNow();
+    EXPECT_EQ(got, QStringList{QStringLiteral("/before.mp3")});
+    // From now on: told it is ending, never that it was taken.
+    EXPECT_EQ(rawExchange(server->socketPath(), header(4) + "/a.b"), int(Dde::kEnding));
+    EXPECT_FALSE(DdeWire::sendExecute(socket, "/refused.mp3", 1000));
+
+    // A later start waits for it to let go, then holds the lock itself.
+    std::atomic<int> outcome{-1};
+    int lock = -1;
+    std::thread later([&] { outcome = int(DdeWire::handOver(socket, "/next.mp3", 2000, &lock)); });
+    TestEnv::waitFor([] { return false; }, 2500);
+    EXPECT_EQ(outcome.load(), -1) << "it gave up while the player was still ending";
+    server.reset();
+    ASSERT_TRUE(TestEnv::waitFor([&] { return outcome.load() != -1; }, 10000));
+    later.join();
+    EXPECT_EQ(outcome.load(), int(DdeWire::Outcome::First));
+    EXPECT_GE(lock, 0);
+    EXPECT_EQ(got, QStringList{QStringLiteral("/before.mp3")});
+    ::close(lock);
 }

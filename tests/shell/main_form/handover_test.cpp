@@ -70,6 +70,9 @@ struct RunningPlayer : NullEngine, MainFormTest::Loaded {
     {
         if (login->Form_Load({}) != FormLogin::Role::First)
             return false;
+        // As at a start: lines wait for the check of music.dat; these tests begin after it.
+        if (!TestEnv::waitFor([] { return !ModuleDataBase::CheckPending(); }, 30000))
+            return false;
         login->setReceiver([this](const QString &line) {
             StartLine::handle(*form, line);
             ++handled;
