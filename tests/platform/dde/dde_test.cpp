@@ -342,7 +342,9 @@ TEST(DdeServer, PeerOfAnotherUserIsRefused)
                       kHelper, QStringLiteral("send"), server.socketPath(), QStringLiteral("/from/another/user.mp3"), QStringLiteral("1500")});
     ASSERT_TRUE(TestEnv::waitFor([&] { return p.state() == QProcess::NotRunning; }, 8000));
     EXPECT_EQ(p.exitCode(), 1);
-    ASSERT_EQ(rejected.size(), 1);
+    // The listener's word comes through the event loop, maybe after the sender has gone.
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !rejected.isEmpty(); }, 8000));
+    EXPECT_EQ(rejected.size(), 1);
     EXPECT_EQ(rejected.at(0).at(0).toString(), QStringLiteral("peer of another user"));
     EXPECT_TRUE(got.isEmpty());
 
