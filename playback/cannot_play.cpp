@@ -5,7 +5,10 @@
 #include "playback/player_windows.h"
 #include "shell/main_form.h"
 
+#include <QPointer>
 #include <QTimer>
+
+#include <memory>
 
 namespace PlayerWindows {
 
@@ -54,7 +57,41 @@ QString shortened(const QString &text)
     return line;
 }
 
+int boxesWaiting = 0;
+
+// Counts a posted box until it is up, or dropped with the main window.
+struct BoxWaiting {
+    BoxWaiting() { ++boxesWaiting; }
+    ~BoxWaiting() { --boxesWaiting; }
+    BoxWaiting(const BoxWaiting &) = delete;
+    BoxWaiting &operator=(const BoxWaiting &) = delete;
+};
+
+// The box runs its own loop. Opened from a pass of events that an engine choice lets through
+// (auto-advance starting the next entry before the box came up), it would hold that choice, and
+// the next entry with it, until the user answers: the box waits for the choice to end instead.
+void showBoxOutsideEngineChoice(MainForm *main, const QString &text, int icon)
+{
+    const QPointer<MainForm> form = main;
+    auto waiting = std::make_shared<BoxWaiting>();
+    QTimer::singleShot(main->engineChoiceRunning ? 50 : 0, main, [form, text, icon, waiting]() mutable {
+        waiting.reset();
+        if (!form)
+            return;
+        if (form->engineChoiceRunning) {
+            showBoxOutsideEngineChoice(form, text, icon);
+            return;
+        }
+        MsgBox(text, icon);
+    });
+}
+
 } // namespace
+
+bool cannotPlayBoxWaiting()
+{
+    return boxesWaiting > 0;
+}
 
 QString failureReason(const QString &engineText)
 {
@@ -105,8 +142,7 @@ void reportCannotPlay(const CannotPlay &failure)
     if (!failure.byHand)
         return;
     const QString box = failure.advice.isEmpty() ? text : text + QStringLiteral("\r\n") + failure.advice;
-    const int icon = failure.icon;
-    QTimer::singleShot(0, main, [box, icon] { MsgBox(box, icon); });
+    showBoxOutsideEngineChoice(main, box, failure.icon);
 }
 
 void reportCannotPlay(const QString &key, const QString &reason, bool byHand)

@@ -33,6 +33,10 @@ struct CannotPlay {
 void reportCannotPlay(const CannotPlay &failure);
 void reportCannotPlay(const QString &key, const QString &reason, bool byHand);
 
+// A failure's box is posted and not up yet: auto-advance starts the next entry once the box
+// is up, under it, not before it.
+bool cannotPlayBoxWaiting();
+
 // The message the status bar and the box show: "<headline> <file>：<reason>".
 QString cannotPlayText(const CannotPlay &failure);
 

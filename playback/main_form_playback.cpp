@@ -9,6 +9,7 @@
 #include "platform/controls/list_view.h"
 #include "platform/controls/list_view_model.h"
 #include "platform/runtime/numbers.h"
+#include "playback/cannot_play.h"
 #include "playback/disc_playing.h"
 #include "playback/player_front.h"
 #include "playback/player_windows.h"
@@ -77,6 +78,10 @@ void MainForm::Timer1_Timer()
 {
     // An engine choice that lets events run is already starting an entry.
     if (engineChoiceRunning)
+        return;
+    // A failure's box is on its way: the next entry would come up before it, and the box,
+    // over the main window, would lift that window above the new one.
+    if (PlayerWindows::cannotPlayBoxWaiting())
         return;
     // Whatever this tick starts was not started by the user's hand.
     const QScopedValueRollback<bool> automatic(autoAdvanceStart, true);

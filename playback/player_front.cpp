@@ -62,6 +62,11 @@ bool PlayerFront::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         if (isPlayerTopLevel(w))
             showing(w);
+    } else if (event->type() == QEvent::Expose && m_box && watched->isWindowType()) {
+        // The window manager puts a window it does not focus on top of the others all the
+        // same: once a waiting window is on the screen, the box goes back above it.
+        if (static_cast<QWindow *>(watched)->isExposed() && isWaiting(static_cast<QWindow *>(watched)))
+            m_box->raise();
     } else if (event->type() == QEvent::Hide && watched == m_box) {
         m_box->disconnect(this);
         m_box = nullptr;
@@ -89,6 +94,14 @@ void PlayerFront::showing(QWidget *window)
             if (window->isVisible())
                 window->raise();
         });
+}
+
+bool PlayerFront::isWaiting(const QWindow *window) const
+{
+    for (const QPointer<QWidget> &w : m_waiting)
+        if (w && w->windowHandle() == window)
+            return true;
+    return false;
 }
 
 void PlayerFront::waitForBox(QWidget *box)

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 class QWidget;
+class QWindow;
 
 class PlayerFront : public QObject {
 public:
@@ -28,6 +29,7 @@ protected:
 
 private:
     void showing(QWidget *window);
+    bool isWaiting(const QWindow *window) const;
     void waitForBox(QWidget *box);
     void boxGone();
 

@@ -265,7 +265,13 @@ void MpvVideoWidget::applyFullScreen(bool on)
         m_filledParent = parentWidget() && m_normalGeometry == parentWidget()->rect();
         // A window of its own while full screen; its layout slot waits for it.
         setWindowFlags(windowFlags() | Qt::Window);
-        showFullScreen();
+        // Not showFullScreen(): it activates the window whatever was asked. A window told to
+        // show without the focus (under a box being answered, while a name is typed) must not
+        // take it, nor be lifted into the window manager's full-screen layer above the box.
+        setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+        setVisible(true);
+        if (!testAttribute(Qt::WA_ShowWithoutActivating))
+            activateWindow();
         setFocus();
     } else {
         setWindowFlags(windowFlags() & ~Qt::Window);

@@ -13,6 +13,7 @@
 #include "shell/start_line.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -210,49 +211,70 @@ void ListEditUnderWindowManager::fullScreenUnderABox(bool typing)
         editor = typeNameInto(1, QStringLiteral("zzz"));
         ASSERT_TRUE(editor);
     }
-    // The user answers this box on the screen. It runs its own loop: what the test does while
-    // it is up runs from a timer inside that loop.
+    // The user answers this box on the screen. It runs its own loop: the test looks from a
+    // timer inside that loop, and never waits there, since the timer may fire inside any pass of
+    // events the program lets through (a wait there would hold up the program's own steps).
     MsgBoxTestHook::Uninstall();
     QPointer<QWidget> box;
     quint64 pictureId = 0;
     bool answered = false;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, form.get(), [&] {
-        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || activeWindow() != quint64(box->winId()))
-            return;
-        watch.stop();
-        // Closes the box should the user's key not reach it; the test fails then.
-        QTimer::singleShot(30000, box, [&] {
-            if (box)
-                box->close();
-        });
-        // The next entry (the first row, after the handed-over last one) opens in full screen.
-        MpvVideoWidget *picture = nullptr;
-        const bool opened = TestEnv::waitFor([&] {
-            Form_WMP *w = player();
-            picture = w ? w->findChild<MpvVideoWidget *>() : nullptr;
-            return form->PlayingKey == video && picture && picture->isFullScreen() && picture->windowHandle()
-                   && picture->windowHandle()->isExposed();
-        }, 60000);
-        EXPECT_TRUE(opened) << "the video did not open in full screen";
-        if (opened) {
-            pictureId = picture->winId();
-            EXPECT_TRUE(box && above(box->winId(), pictureId)) << "the picture covers the box";
-            EXPECT_EQ(activeWindow(), quint64(box->winId()));
-        }
+    enum class Step { Box, Picture, Front, Done } step = Step::Box;
+    QDeadlineTimer deadline;
+    auto answer = [&] {
+        step = Step::Done;
         if (typing)
             expectNameStillTyped(editor, QStringLiteral("zzz"), folder, names, paths);
         answered = keys(QStringLiteral("Return")); // the user answers the box
+    };
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, form.get(), [&] {
+        switch (step) {
+        case Step::Box:
+            box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || activeWindow() != quint64(box->winId()))
+                return;
+            step = Step::Picture;
+            deadline.setRemainingTime(60000);
+            return;
+        case Step::Picture: {
+            // The next entry (the first row, after the handed-over last one) opens in full screen.
+            Form_WMP *w = player();
+            MpvVideoWidget *picture = w ? w->findChild<MpvVideoWidget *>() : nullptr;
+            if (form->PlayingKey == video && picture && picture->isFullScreen() && picture->windowHandle()
+                && picture->windowHandle()->isExposed()) {
+                pictureId = picture->winId();
+                step = Step::Front;
+                deadline.setRemainingTime(30000);
+            } else if (deadline.hasExpired()) {
+                ADD_FAILURE() << "the video did not open in full screen";
+                step = Step::Done;
+                if (box)
+                    box->close();
+            }
+            return;
+        }
+        case Step::Front: {
+            // The box stays above the picture, with the keyboard.
+            const bool boxOnTop = box && above(box->winId(), pictureId) && activeWindow() == quint64(box->winId());
+            if (!boxOnTop && !deadline.hasExpired())
+                return;
+            EXPECT_TRUE(box && above(box->winId(), pictureId)) << "the picture covers the box";
+            EXPECT_EQ(activeWindow(), box ? quint64(box->winId()) : 0u);
+            answer();
+            return;
+        }
+        case Step::Done:
+            return;
+        }
     });
     watch.start();
     // The later start: its file is added and played, and fails.
     QTimer::singleShot(0, form.get(), [&] { StartLine::handle(*form, broken); });
-    const bool gone = TestEnv::waitFor([&] { return answered && (!box || !box->isVisible()); }, 120000);
+    const bool gone = TestEnv::waitFor([&] { return step == Step::Done && (!box || !box->isVisible()); }, 120000);
     watch.stop();
     MsgBoxTestHook::Install();
-    ASSERT_TRUE(gone) << "no failure box, or it was not answered";
+    ASSERT_TRUE(gone && answered) << "no failure box, or it was not answered";
     ASSERT_NE(pictureId, 0u);
 
     EXPECT_TRUE(TestEnv::waitFor([&] { return above(pictureId, form->winId()); }, 30000))
