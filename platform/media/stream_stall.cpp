@@ -13,6 +13,7 @@ void StreamStall::start(bool network, double timeoutSeconds)
     m_stalled = false;
     m_idle = false;
     m_seen = false;
+    m_gaveUp = false;
     m_cacheEnd = -1;
     m_totalBytes = -1;
     m_sinceInput.start();
@@ -26,16 +27,23 @@ void StreamStall::cacheState(const mpv_node &state)
     const bool idle = MpvNode::flag(MpvNode::field(state, "idle"));
     const double cacheEnd = MpvNode::number(MpvNode::field(state, "cache-end"), -1);
     const auto totalBytes = static_cast<qint64>(MpvNode::number(MpvNode::field(state, "total-bytes"), -1));
+    const bool grew = cacheEnd != m_cacheEnd || totalBytes != m_totalBytes;
+    // A reader that starved and then stopped wanting data without a byte more gave up: its
+    // idle word may come before its end of file, and must not hide the silence before it.
+    if (!grew && !m_idle && m_seen && starvedLongEnough())
+        m_gaveUp = true;
     // Judged before this update counts as input: the last bytes come with the end itself.
     if (eof && !m_eof)
-        m_stalled = starvedLongEnough();
+        m_stalled = m_gaveUp || starvedLongEnough();
     else if (!eof)
         m_stalled = false;   // reading again (a seek): whatever ended before is past
+    if (grew && !eof)
+        m_gaveUp = false;
     m_eof = eof;
     m_idle = idle;
     m_seen = true;
     // A full cache stops reading as well: only a reader that wants data can starve.
-    if (idle || cacheEnd != m_cacheEnd || totalBytes != m_totalBytes)
+    if (idle || grew)
         m_sinceInput.start();
     m_cacheEnd = cacheEnd;
     m_totalBytes = totalBytes;
@@ -51,7 +59,7 @@ bool StreamStall::stalled() const
     // The end may come before the cache told of the end of its input; without a word of
     // the cache at all there is nothing to judge by.
     if (!m_eof)
-        return m_seen && !m_idle && starvedLongEnough();
+        return m_gaveUp || (m_seen && !m_idle && starvedLongEnough());
     return m_stalled;
 }
 

@@ -35,6 +35,7 @@ private:
     bool m_stalled = false;
     bool m_idle = false;
     bool m_seen = false;
+    bool m_gaveUp = false;   // starved past half the time-out, then idle without input
     double m_cacheEnd = -1;
     qint64 m_totalBytes = -1;
     QElapsedTimer m_sinceInput;

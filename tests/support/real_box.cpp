@@ -41,6 +41,7 @@ Seen answer(const std::function<void()> &start, const Steps &steps)
     QPointer<QDialog> box;
     enum class Stage { WaitForBox, WaitToAnswer, WaitForClose, Done } stage = Stage::WaitForBox;
     QElapsedTimer clock;
+    QRect lastFrame, lastButton;
     QEventLoop loop;
     auto finish = [&] {
         stage = Stage::Done;
@@ -65,11 +66,6 @@ Seen answer(const std::function<void()> &start, const Steps &steps)
             if (!box)
                 return finish(); // taken away without an answer
             const bool may = !steps.mayAnswer || steps.mayAnswer();
-            // A window manager puts its frame round the box before it is where the user sees it.
-            const bool placed = QGuiApplication::platformName() != QLatin1String("xcb")
-                                || box->frameGeometry() != box->geometry() || clock.elapsed() > 5000;
-            if ((!may || !placed) && clock.elapsed() < 15000)
-                return;
             QAbstractButton *ok = nullptr;
             if (auto *message = qobject_cast<QMessageBox *>(box.data()))
                 ok = message->button(QMessageBox::Ok) ? message->button(QMessageBox::Ok) : message->buttons().value(0);
@@ -77,6 +73,18 @@ Seen answer(const std::function<void()> &start, const Steps &steps)
                 if (!ok && b->isDefault())
                     ok = b;
             if (!ok)
+                return;
+            // A window manager puts its frame round the box before it is where the user sees it,
+            // and a busy one may still move or size it, the frame's news coming apart from the
+            // window's: answer once two looks agree and the button lies in the frame.
+            const QRect frame = box->frameGeometry();
+            const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+            const bool steady = frame == lastFrame && button == lastButton && frame.contains(button);
+            lastFrame = frame;
+            lastButton = button;
+            const bool placed = QGuiApplication::platformName() != QLatin1String("xcb")
+                                || ((box->frameGeometry() != box->geometry() || clock.elapsed() > 5000) && steady);
+            if ((!may || !placed) && clock.elapsed() < 15000)
                 return;
             if (steps.inspect)
                 steps.inspect(*box);

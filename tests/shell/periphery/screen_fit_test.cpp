@@ -55,7 +55,10 @@ protected:
             << "the window " << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
             << seen.frame.height() << " leaves the screen " << seen.screen.width() << "x" << seen.screen.height();
         EXPECT_TRUE(seen.screen.contains(seen.button)) << "确定 is off the screen";
-        EXPECT_TRUE(seen.frame.contains(seen.button));
+        EXPECT_TRUE(seen.frame.contains(seen.button))
+            << "确定 at " << seen.button.x() << "," << seen.button.y() << " " << seen.button.width() << "x"
+            << seen.button.height() << " outside the window " << seen.frame.x() << "," << seen.frame.y() << " "
+            << seen.frame.width() << "x" << seen.frame.height();
     }
 
     QWidget main;
