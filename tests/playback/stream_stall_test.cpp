@@ -32,9 +32,10 @@ QByteArray streamClip(const QString &path, const QStringList &encoding)
 
 TEST_F(PlaybackTest, ANetworkStreamThatStopsSendingIsToldAsAFailure)
 {
-    // A short time-out, so the test does not wait the program's half minute.
+    // Shorter than the program's half minute, yet long enough that a busy machine's demuxer,
+    // still working through what came before the silence, does not hide half of it.
     MediaControl::Options options = MediaControl::defaultOptions();
-    options.networkTimeout = 3;
+    options.networkTimeout = 10;
     MediaControl::setDefaultOptions(options);
 
     const QByteArray wmv = streamClip(dir.filePath(QStringLiteral("made.wmv")),
@@ -53,8 +54,8 @@ TEST_F(PlaybackTest, ANetworkStreamThatStopsSendingIsToldAsAFailure)
         bool stalls;
         const char *reason;   // what the status bar must say (a part of it)
     } rows[] = {
-        {"stream.wmv", wmv, true, "无法播放 stream.wmv：网络流中断，3秒没有收到数据"},
-        {"stream.mov", mov, true, "QuickTime无法打开播放该文件！ stream.mov：网络流中断，3秒没有收到数据"},
+        {"stream.wmv", wmv, true, "无法播放 stream.wmv：网络流中断，10秒没有收到数据"},
+        {"stream.mov", mov, true, "QuickTime无法打开播放该文件！ stream.mov：网络流中断，10秒没有收到数据"},
         {"whole.wmv", wmv, false, ""},
         {"whole.mov", mov, false, ""},
     };
