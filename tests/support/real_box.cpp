@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
+#include <QMargins>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +29,25 @@ QStringList otherWindows(const QWidget *box)
         if (w != box && w->isVisible() && !w->inherits("QMenu"))
             names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
     return names;
+}
+
+// Where the X server has the window, from the root's corner.
+QRect serverGeometry(WId id)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QHash<QString, int> v;
+    for (const QString &line : QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            v.insert(line.left(eq), line.mid(eq + 1).toInt());
+    }
+    if (!v.contains(QStringLiteral("WIDTH")) || !v.contains(QStringLiteral("HEIGHT")))
+        return {};
+    return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")), v.value(QStringLiteral("WIDTH")),
+                 v.value(QStringLiteral("HEIGHT")));
 }
 
 } // namespace
@@ -89,6 +111,16 @@ Seen answer(const std::function<void()> &start, const Steps &steps)
             if (steps.inspect)
                 steps.inspect(*box);
             seen.frame = box->frameGeometry();
+            // Qt's own idea of the box can stay behind the window manager's; the X server's word
+            // on where the box is then stands, with Qt's frame round it.
+            if (!seen.frame.contains(button)) {
+                const QMargins margins(box->geometry().left() - seen.frame.left(), box->geometry().top() - seen.frame.top(),
+                                       seen.frame.right() - box->geometry().right(),
+                                       seen.frame.bottom() - box->geometry().bottom());
+                const QRect client = serverGeometry(box->winId());
+                if (client.isValid())
+                    seen.frame = client.marginsAdded(margins);
+            }
             seen.button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
             seen.screen = box->screen()->availableGeometry();
             if (!clickThroughX(seen.button.center()))
