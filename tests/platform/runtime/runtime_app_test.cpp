@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -16,6 +19,16 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The portable test puts a music.dat beside the test program for a moment; the test of the
+// per-user folder, run at the same time by another process of this program, must not see it.
+std::unique_ptr<QLockFile> lockProgramFolder()
+{
+    auto lock = std::make_unique<QLockFile>(QCoreApplication::applicationDirPath() + QStringLiteral("/music.dat.test-lock"));
+    if (!lock->lock())
+        return nullptr;
+    return lock;
 }
 
 } // namespace
@@ -53,6 +66,8 @@ TEST(RuntimeApp, QuorbelHomeWinsAndIsSeededWhenEmpty)
 TEST(RuntimeApp, FallsBackToPrivateDataFolder)
 {
     qunsetenv("QUORBEL_HOME");
+    const auto lock = lockProgramFolder();
+    ASSERT_TRUE(lock);
     // The test program's folder holds no music.dat, so the per-user folder is chosen.
     ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/music.dat")));
     const QString path = App::Path();
@@ -64,6 +79,8 @@ TEST(RuntimeApp, FallsBackToPrivateDataFolder)
 TEST(RuntimeApp, PortableFolderWhenExecutableFolderHoldsDatabase)
 {
     qunsetenv("QUORBEL_HOME");
+    const auto lock = lockProgramFolder();
+    ASSERT_TRUE(lock);
     const QString exeDir = QCoreApplication::applicationDirPath();
     const QString marker = exeDir + QStringLiteral("/music.dat");
     ASSERT_FALSE(QFileInfo::exists(marker));
