@@ -1,4 +1,4 @@
-// Runs the example host on a real X display (under xvfb-run) and checks its screenshot.
+// Runs the example host on a real X display (under Xvfb) and checks its screenshot.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -36,7 +36,7 @@ bool readGeometry(const QString &file, QHash<QString, QRect> &rects, QHash<QStri
 TEST(ExampleHost, ScreenshotShowsRaisedAndPressedButtons)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs an X display; runs under xvfb-run as corvatile_example_host_xvfb";
+        GTEST_SKIP() << "needs an X display; runs under Xvfb as corvatile_example_host_xvfb";
     QTemporaryDir dir;
     const QString shot = dir.filePath(QStringLiteral("host.png"));
     QProcess host;

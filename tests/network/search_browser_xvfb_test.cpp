@@ -1,7 +1,7 @@
 // The real search browser (QtWebEngine, loaded from its module) on pages of the scripted
 // server: anchors read from the page, each result listed once, the walk along "下一页" ending
 // on the last page, and a page that tries to open or close windows. Needs an X display: it
-// runs as its own ctest entry under xvfb-run and is skipped elsewhere.
+// runs as its own ctest entry under Xvfb and is skipped elsewhere.
 #include "network/mp3_search.h"
 #include "network/web_search_settings.h"
 #include "platform/controls/list_view.h"

@@ -2,7 +2,7 @@
 
 // Player windows under a real X server with a window manager (openbox), playing in real time:
 // what full screen and back needs. The ctest entries *_full_screen*_xvfb run these under
-// xvfb-run; elsewhere the tests skip.
+// Xvfb; elsewhere the tests skip.
 
 #include "tests/playback/playback_test_support.h"
 
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display; the ctest entries *full_screen*_xvfb run it under xvfb-run";
+            GTEST_SKIP() << "needs an X display; the ctest entries *full_screen*_xvfb run it under Xvfb";
         if (!TestEnv::WindowManager::available())
             GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
         wm = std::make_unique<TestEnv::WindowManager>();

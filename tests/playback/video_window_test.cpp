@@ -16,11 +16,11 @@ protected:
 
 } // namespace
 
-// Needs a GL display: runs under xvfb-run (see CMakeLists.txt), skipped offscreen.
+// Needs a GL display: runs under Xvfb (see CMakeLists.txt), skipped offscreen.
 TEST_F(VideoWindow, DoubleClickedVideoIsVisibleInItsWindow)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+        GTEST_SKIP() << "needs a GL display; run under Xvfb";
     addRow(form->ListView1, clip("clip.mov")).setSelected(true);
     form->ListView1_DblClick();
     auto *w = Forms::Find<Form_QT>(QStringLiteral("Form_QT"));

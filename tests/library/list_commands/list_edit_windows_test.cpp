@@ -2,7 +2,7 @@
 // player window of the next entry, a failure box, a full-screen picture that came up under the
 // box. The name is the user's until he presses Enter; the player window still comes to the
 // front. Under a real X server with openbox, keys and clicks sent through the X server; the
-// ctest entry library_list_edit_windows_xvfb runs these under xvfb-run.
+// ctest entry library_list_edit_windows_xvfb runs these under Xvfb.
 #include "list_by_hand_fixture.h"
 
 #include "core/module1_globals.h"
@@ -80,7 +80,7 @@ public:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display; the ctest entry library_list_edit_windows_xvfb runs it under xvfb-run";
+            GTEST_SKIP() << "needs an X display; the ctest entry library_list_edit_windows_xvfb runs it under Xvfb";
         if (!TestEnv::WindowManager::available() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "openbox and xdotool are not installed (scripts/setup installs them)";
         wm = std::make_unique<TestEnv::WindowManager>();

@@ -89,11 +89,11 @@ TEST_F(MediaTest, VideoWidgetReportsMouseAndLetsAHookSwallowIt)
     EXPECT_EQ(left.count(), 2);
 }
 
-// Needs a real display: runs under xvfb-run (see CMakeLists.txt), skipped offscreen.
+// Needs a real display: runs under Xvfb (see CMakeLists.txt), skipped offscreen.
 TEST_F(MediaTest, VideoIsDrawnIntoTheGlWidget)
 {
     if (offscreen())
-        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+        GTEST_SKIP() << "needs a GL display; run under Xvfb";
     GlPlayer player(QSize(320, 240));
     MediaControl &media = player.media;
     QWidget &window = player.window;
@@ -128,7 +128,7 @@ TEST_F(MediaTest, VideoIsDrawnIntoTheGlWidget)
 TEST_F(MediaTest, DestroyingThePlayerBeforeItsWidgetIsSafe)
 {
     if (offscreen())
-        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+        GTEST_SKIP() << "needs a GL display; run under Xvfb";
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     window.resize(200, 150);
@@ -150,7 +150,7 @@ TEST_F(MediaTest, DestroyingThePlayerBeforeItsWidgetIsSafe)
 TEST_F(MediaTest, FullScreenTakesThePictureOutOfItsWindowAndBack)
 {
     if (offscreen())
-        GTEST_SKIP() << "needs a GL display; run under xvfb-run";
+        GTEST_SKIP() << "needs a GL display; run under Xvfb";
     GlPlayer player(QSize(240, 180));
     MediaControl &media = player.media;
     QWidget &window = player.window;

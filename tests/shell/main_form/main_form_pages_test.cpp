@@ -84,7 +84,7 @@ TEST(MainFormPages, WithoutABrowserOrMailProgramTheUserGetsTheAddress)
 TEST(MainFormPages, WithAProgramThatOpensPagesNothingIsSaid)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs the X desktop's services; the ctest entry main_form_pages_xvfb runs it under xvfb-run";
+        GTEST_SKIP() << "needs the X desktop's services; the ctest entry main_form_pages_xvfb runs it under Xvfb";
     const QString bin = TestEnv::root() + QStringLiteral("/opener-bin");
     const QString noted = TestEnv::root() + QStringLiteral("/opened.txt");
     ASSERT_TRUE(QDir().mkpath(bin));

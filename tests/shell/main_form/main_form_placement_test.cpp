@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display; the ctest entry main_form_placement_xvfb runs it under xvfb-run";
+            GTEST_SKIP() << "needs an X display; the ctest entry main_form_placement_xvfb runs it under Xvfb";
         if (!TestEnv::WindowManager::available())
             GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
         wm = std::make_unique<TestEnv::WindowManager>();

@@ -187,7 +187,7 @@ TEST(MainFormLayout, WindowSnapsToMinimumSize)
 TEST(StatusBarUnderXvfb, StatusTextsCanBeReadWhole)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X display; the ctest entry main_form_status_xvfb runs it under xvfb-run";
+        GTEST_SKIP() << "needs an X display; the ctest entry main_form_status_xvfb runs it under Xvfb";
     Loaded l;
     MainForm &f = *l.form;
     f.showNormal();

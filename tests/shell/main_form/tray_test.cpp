@@ -95,7 +95,7 @@ TEST(ProgramIcon, DesktopEntryNamesTheShippedIcon)
     EXPECT_EQ(p.exitCode(), 0) << p.readAll().constData();
 }
 
-// Runs under xvfb-run with trayer (its own ctest entry); skipped elsewhere.
+// Runs under Xvfb with trayer (its own ctest entry); skipped elsewhere.
 TEST(TrayUnderXvfb, HostStartedLaterGetsTheIconAndTheCloseBoxThenHides)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

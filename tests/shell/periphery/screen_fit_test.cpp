@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display; the ctest entries periphery_screen_fit_*_xvfb run it under xvfb-run";
+            GTEST_SKIP() << "needs an X display; the ctest entries periphery_screen_fit_*_xvfb run it under Xvfb";
         if (!TestEnv::WindowManager::available())
             GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
         wm = std::make_unique<TestEnv::WindowManager>();
