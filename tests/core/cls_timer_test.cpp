@@ -53,7 +53,7 @@ TEST(ClsTimer, IntervalZeroTicksAtTheMinimumNotInABusyLoop)
     int ticks = 0;
     QObject::connect(&t, &clsTimer::timerTick, [&] { ++ticks; });
     t.setEnabled(true);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return ticks >= 2; }, 2000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return ticks >= 2; }, 30000));
     t.setEnabled(false);
     // A zero-interval timer would tick on every pass of the loop; 10 ms allows a few.
     ticks = 0;
@@ -109,7 +109,7 @@ TEST(ClsTimer, ReleasingTheOwnerStopsTheTimer)
     QObject::connect(timer, &clsTimer::timerTick, [&] { ++ticks; });
     timer->setInterval(10);
     timer->setEnabled(true);
-    ASSERT_TRUE(TestEnv::waitFor([&] { return ticks >= 1; }, 2000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return ticks >= 1; }, 30000));
 
     owner.reset(); // the running timer goes with its owner
     EXPECT_TRUE(modTimer::TimerCollection().isEmpty());

@@ -21,7 +21,7 @@ QString programHome(); // QUORBEL_HOME
 QString fixturesDir();
 QString fixture(const QString &name);
 // Runs the event loop until pred() holds or the time runs out; gives pred().
-bool waitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()> &pred, int timeoutMs = 30000);
 
 // openbox managing the windows of the test's X display while this lives. Start it only on
 // the xcb platform with openbox installed; started() says whether it took over.

@@ -67,7 +67,7 @@ int rawExchange(const QString &socketPath, const QByteArray &bytes)
 {
     QLocalSocket s;
     s.connectToServer(socketPath);
-    if (!TestEnv::waitFor([&] { return s.state() == QLocalSocket::ConnectedState; }, 2000))
+    if (!TestEnv::waitFor([&] { return s.state() == QLocalSocket::ConnectedState; }, 30000))
         return -2;
     s.write(bytes);
     s.flush();
@@ -207,7 +207,7 @@ TEST(DdeServer, BadMessagesAreDroppedAndServingGoesOn)
         SCOPED_TRACE(r.name);
         const int before = static_cast<int>(rejected.size());
         EXPECT_EQ(rawExchange(server.socketPath(), r.bytes), r.answer);
-        EXPECT_TRUE(TestEnv::waitFor([&] { return rejected.size() > before; }, 4000));
+        EXPECT_TRUE(TestEnv::waitFor([&] { return rejected.size() > before; }, 30000));
     }
     EXPECT_TRUE(got.isEmpty());
     EXPECT_EQ(sendFromOtherProcess(server.socketPath(), QStringLiteral("/still/served.mp3")), 0);

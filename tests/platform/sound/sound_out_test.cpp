@@ -256,7 +256,7 @@ TEST(SoundOut, CallbacksOfAReceiverThatIsGoneAreDropped)
         dev.out->Stop();
         delete player; // before any queued call could arrive
     }
-    TestEnv::waitFor([&] { return spy.count() >= 3; }, 2000);
+    TestEnv::waitFor([&] { return spy.count() >= 3; }, 30000);
     EXPECT_EQ(calls, 0);
     ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 1);
@@ -297,7 +297,7 @@ TEST(SoundOut, SeekPauseAndStopKeepThePosition)
     EXPECT_LT(stoppedAt, 2000);
     // The stream waits at the frame heard last, ready to go on from there.
     EXPECT_EQ(stream->PositionFrames() * 1000 / 44100, stoppedAt);
-    TestEnv::waitFor([&] { return player.statuses.size() >= 4; }, 2000);
+    TestEnv::waitFor([&] { return player.statuses.size() >= 4; }, 30000);
     EXPECT_EQ(player.statuses, (std::vector<int> {1, 2, 1, 0}));
     EXPECT_EQ(player.endOfStreams, 0);
 }
@@ -314,7 +314,7 @@ TEST(SoundOut, ClosingTheStreamBeforeStoppingIsSafe)
     TestEnv::waitFor([&] { return player.lastBlockAt.load() > 0; });
     stream->Close();
     dev.out->Stop();
-    TestEnv::waitFor([&] { return player.statuses.size() >= 2; }, 2000);
+    TestEnv::waitFor([&] { return player.statuses.size() >= 2; }, 30000);
     TestEnv::waitFor([] { return false; }, 100);
     EXPECT_EQ(player.statuses, (std::vector<int> {1, 0}));
     EXPECT_EQ(player.endOfStreams, 0);

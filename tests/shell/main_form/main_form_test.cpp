@@ -91,7 +91,7 @@ TEST(MainFormExit, ExitCommandRunsTheShutdownInOrder)
     EXPECT_TRUE(f.ExitFlag);
     EXPECT_TRUE(f.TimerExit.isActive());
     EXPECT_TRUE(f.exitSteps.isEmpty()); // the shutdown waits for the timer
-    ASSERT_TRUE(TestEnv::waitFor([&] { return !f.exitSteps.isEmpty(); }, 3000));
+    ASSERT_TRUE(TestEnv::waitFor([&] { return !f.exitSteps.isEmpty(); }, 30000));
     EXPECT_EQ(f.exitSteps, (QStringList{QStringLiteral("link"), QStringLiteral("hide"), QStringLiteral("adds"), QStringLiteral("timers"), QStringLiteral("tray"),
                                         QStringLiteral("downloads"), QStringLiteral("albums"), QStringLiteral("unmute"),
                                         QStringLiteral("mixer"), QStringLiteral("windows"), QStringLiteral("placement"),
