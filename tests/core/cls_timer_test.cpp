@@ -130,7 +130,12 @@ TEST(ClsTimer, StopWatchCounts)
     CStopWatch watch;
     pumpEvents(20);
     EXPECT_GE(watch.Elapsed(), 20);
+    // Bounded by a clock started before the reset, not a fixed figure: a busy machine may
+    // pause the test between the two lines.
+    QElapsedTimer sinceReset;
+    sinceReset.start();
     watch.Reset();
-    EXPECT_LT(watch.Elapsed(), 20);
+    const auto afterReset = watch.Elapsed();
+    EXPECT_LE(afterReset, sinceReset.elapsed() + 1);
     EXPECT_LE(CStopWatch::MinimumResolution(), CStopWatch::MaximumResolution());
 }
