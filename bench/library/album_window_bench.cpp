@@ -9,10 +9,16 @@
 // Cases: local files that are there, network addresses (each chosen while a small album is
 // shown), and the local album chosen again while it is shown. Each run is a process of its
 // own, so memory and caches of one run do not reach the next.
+// Other players, when installed, in the same rounds: started with the same entries as their
+// stored play list (they read it before their window maps), timed from exec to the first
+// answer of their mapped window to a window manager's ping, and weighed by their resident
+// memory then; each also started with an empty list, so the list's share of time and memory
+// compares with ours for the album.
 #include "bench/library/album_fixture.h"
 #include "bench/library/window_pinger.h"
 #include "bench/startup/x_map_watch.h"
 #include "bench/support/bench_env.h"
+#include "bench/support/peer_players.h"
 #include "core/module1.h"
 #include "library/main_form_library_state.h"
 #include "library/module_database.h"
@@ -271,6 +277,70 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// --- other players ------------------------------------------------------------------------
+
+// How long a peer's window is watched after its map (pinged, then weighed).
+constexpr int kPeerWatchMs = 1000;
+
+struct Peer {
+    BenchSupport::PeerPlayer player;
+    QStringList env;
+    QString version;
+    bool ready = false;
+};
+
+QStringList albumEntries(const QString &album)
+{
+    QStringList out;
+    ModuleDataBase::AlbumEntryReader reader(ModuleDataBase::DbPath(), ModuleDataBase::DbPassword());
+    reader.readAfter(album, 0, -1, [&out](const ModuleDataBase::MediaRecord &r) {
+        out.append(r.文件路径网址);
+        return true;
+    });
+    return out;
+}
+
+// One start of a peer with the given entries as its stored play list (none: an empty list).
+StartupBench::XDisplay::PeerRun runPeer(StartupBench::XDisplay &display, const Peer &peer, const QStringList &entries)
+{
+    if (!BenchSupport::writePeerList(peer.player, peer.env, QStringLiteral("专辑"), entries))
+        return {};
+    return display.runPeer(peer.player.executable, peer.env, peer.player.title, kPeerWatchMs);
+}
+
+void printPeer(const Peer &peer, const std::vector<StartupBench::XDisplay::PeerRun> &full,
+               const std::vector<StartupBench::XDisplay::PeerRun> &empty, double playerComplete, double playerMemory)
+{
+    const auto figure = [](const std::vector<StartupBench::XDisplay::PeerRun> &runs,
+                           double StartupBench::XDisplay::PeerRun::*field) {
+        std::vector<double> v;
+        for (const auto &r : runs)
+            v.push_back(r.*field);
+        return v;
+    };
+    using Run = StartupBench::XDisplay::PeerRun;
+    for (const auto *runs : {&full, &empty}) {
+        const std::vector<double> answered = figure(*runs, &Run::answeredMs);
+        if (std::count_if(answered.begin(), answered.end(), [](double ms) { return ms < 0; }) > 0) {
+            std::printf("  %s: its main window never mapped or never answered\n", qPrintable(peer.player.name));
+            return;
+        }
+    }
+    const double whole = median(figure(full, &Run::answeredMs));
+    const double share = whole - median(figure(empty, &Run::answeredMs));
+    const double memory = median(figure(full, &Run::residentMb)) - median(figure(empty, &Run::residentMb));
+    std::printf("  %s (%s), the same entries as its stored play list:\n", qPrintable(peer.player.name),
+                qPrintable(peer.version));
+    std::printf("    exec to its window answering: %.1f ms (mapped at %.1f ms), with an empty list %.1f ms: the list's "
+                "share %.1f ms; player ratio %.2f against the share, %.2f against its whole start\n",
+                whole, median(figure(full, &Run::mapMs)), whole - share, share, share > 0 ? playerComplete / share : 0.0,
+                playerComplete / whole);
+    std::printf("    memory for the list: %.1f MB (resident with it less with an empty list); player ratio %.2f\n", memory,
+                memory > 0 ? playerMemory / memory : 0.0);
+    std::printf("    longest unanswered ping in the %d ms after its map: %.1f ms\n", kPeerWatchMs,
+                median(figure(full, &Run::longestUnansweredMs)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -280,12 +350,15 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     BenchSupport::useFoldersIn(dir);
+    std::map<QString, QStringList> entries;
     {
         QApplication app(argc, argv);
         std::setlocale(LC_NUMERIC, "C");
         MsgBoxTestHook::Install();
         BenchSupport::fillLoadAlbums(dir.path());
         ModuleDataBase::ReleaseSharedConnection();
+        for (const QString &album : {BenchSupport::kLocalAlbum, BenchSupport::kAddressAlbum})
+            entries[album] = albumEntries(album);
     }
     StartupBench::XDisplay display;
     if (display.name().isEmpty()) {
@@ -301,14 +374,33 @@ int main(int argc, char **argv)
 
     // The files' metadata is read once before anything is timed, as a user's disk has it cached.
     runChild(self, env, QStringLiteral("reference"), "local");
+    // Each peer's first start, ended as a user ends it, writes its settings: not measured.
+    std::vector<Peer> peers;
+    for (const BenchSupport::PeerPlayer &player : BenchSupport::peerPlayers()) {
+        Peer peer {player, BenchSupport::peerEnvironment(env, dir.filePath(QStringLiteral("peer-") + player.name)), {}};
+        if (!player.executable.isEmpty()) {
+            peer.version = BenchSupport::peerVersion(player, peer.env);
+            peer.ready = display.runPeer(player.executable, peer.env, player.title, 0, &player.quitArgs).mapMs >= 0;
+        }
+        peers.push_back(peer);
+    }
     std::printf("Choosing an album of %d records in a real X window (Xvfb, openbox), median of %d runs each;\n"
                 "reference: a minimal Qt window reading the same records into a plain model at once.\n",
                 BenchSupport::kLoaded, kRounds);
     for (const Case &c : cases()) {
         std::map<QString, std::vector<Figures>> runs;
+        // A peer starts with its list: the album chosen again has no like there.
+        const bool withPeers = c.from != c.album;
+        std::vector<std::vector<StartupBench::XDisplay::PeerRun>> peerFull(peers.size()), peerEmpty(peers.size());
         for (int round = 0; round < kRounds; ++round) {
             for (const QString &kind : {QStringLiteral("player"), QStringLiteral("reference")})
                 runs[kind].push_back(runChild(self, env, kind, c.id));
+            for (size_t k = 0; withPeers && k < peers.size(); ++k) {
+                if (!peers[k].ready)
+                    continue;
+                peerFull[k].push_back(runPeer(display, peers[k], entries[c.album]));
+                peerEmpty[k].push_back(runPeer(display, peers[k], {}));
+            }
         }
         const auto figure = [&](const QString &kind, double Figures::*field) {
             std::vector<double> v;
@@ -333,6 +425,14 @@ int main(int argc, char **argv)
         if (c.from != c.album)
             std::printf("  memory for the album:    %.1f MB against %.1f MB, ratio %.2f\n", memory, refMemory,
                         refMemory > 0 ? memory / refMemory : 0.0);
+        for (size_t k = 0; withPeers && k < peers.size(); ++k) {
+            if (peers[k].player.executable.isEmpty())
+                std::printf("  %s: not installed\n", qPrintable(peers[k].player.name));
+            else if (!peers[k].ready)
+                std::printf("  %s: its main window never mapped\n", qPrintable(peers[k].player.name));
+            else
+                printPeer(peers[k], peerFull[k], peerEmpty[k], complete, memory);
+        }
         std::fflush(stdout);
     }
     return 0;

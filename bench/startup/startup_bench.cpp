@@ -6,9 +6,12 @@
 //    mapped then beyond the minimal window: what it is linked against, and what it opened;
 //  - offscreen, from exec to the first turn of the event loop;
 //  - with an album of 100,000 entries selected, from exec to the end of its load (status
-//    "加载播放列表完成."), which waits for the window's first paint: under Xvfb and offscreen.
+//    "加载播放列表完成."), which waits for the window's first paint: under Xvfb and offscreen;
+//  - other players, when installed, started the same way in the same folders with an empty
+//    play list, to the map of their main window, in the same rounds.
 // Usage: startup_bench [rounds] [player executable]
 #include "bench/startup/x_map_watch.h"
+#include "bench/support/peer_players.h"
 #include "library/module_database.h"
 
 #include <QApplication>
@@ -193,6 +196,15 @@ int main(int argc, char **argv)
     };
     std::vector<double> xPlayer, xBig, xBigLoaded, xMinimal, xText, player0, big0, minimal0, text0;
     QStringList playerLibraries, minimalLibraries;
+    // A peer's first start, ended as a user ends it, writes its settings and an empty play
+    // list: the later starts are the plain ones a user sees. Not measured.
+    std::vector<BenchSupport::PeerPlayer> peers = BenchSupport::peerPlayers();
+    std::vector<std::vector<double>> xPeers(peers.size());
+    for (BenchSupport::PeerPlayer &peer : peers) {
+        if (!peer.executable.isEmpty() && !x.name().isEmpty() &&
+            x.runPeer(peer.executable, xEnv(env), peer.title, 0, &peer.quitArgs).mapMs < 0)
+            xPeers[size_t(&peer - peers.data())].push_back(-1);
+    }
     for (int i = 0; i < rounds; ++i) {
         if (!x.name().isEmpty()) {
             // The first round also records what each had mapped when its window came up.
@@ -202,6 +214,10 @@ int main(int argc, char **argv)
             xBigLoaded.push_back(loaded);
             xMinimal.push_back(x.timeToMap(minimal, xEnv(minimalEnv), i == 0 ? &minimalLibraries : nullptr));
             xText.push_back(x.timeToMap(minimal, xEnv(textEnv)));
+            for (size_t k = 0; k < peers.size(); ++k) {
+                if (!peers[k].executable.isEmpty())
+                    xPeers[k].push_back(x.runPeer(peers[k].executable, xEnv(env), peers[k].title, 0).mapMs);
+            }
         }
         player0.push_back(runUntilShown(player, env));
         big0.push_back(runUntilLoaded());
@@ -227,6 +243,19 @@ int main(int argc, char **argv)
         std::printf("  with an album of 100,000 entries selected, to the end of its load: player %.1f ms, ratio %.2fx "
                     "against the bare window, %.2fx against the text window (its window mapped at %.1f ms)\n",
                     c, c / b, c / t, median(xBig));
+        for (size_t k = 0; k < peers.size(); ++k) {
+            const BenchSupport::PeerPlayer &peer = peers[k];
+            if (peer.executable.isEmpty()) {
+                std::printf("  %s: not installed\n", qPrintable(peer.name));
+            } else if (std::count(xPeers[k].begin(), xPeers[k].end(), -1.0) > 0) {
+                std::printf("  %s: its main window never mapped\n", qPrintable(peer.name));
+            } else {
+                const double m = median(xPeers[k]);
+                std::printf("  %s (%s), same folders, empty play list: main window mapped at %.1f ms; player ratio %.2fx "
+                            "(target < 1)\n",
+                            qPrintable(peer.name), qPrintable(BenchSupport::peerVersion(peer, xEnv(env))), m, a / m);
+            }
+        }
         printLibraries(playerLibraries, minimalLibraries, linkedLibraries(QStringLiteral(QUORBEL_APP_EXE)));
     }
     const double a = median(player0), b = median(minimal0), t = median(text0);

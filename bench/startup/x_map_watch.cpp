@@ -5,7 +5,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
@@ -65,6 +67,19 @@ QStringList mappedLibraries(pid_t pid)
     return out;
 }
 
+// The resident memory of a process in MB (VmRSS), or -1.
+double residentMb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 // Milliseconds on the clock when the line arrives on fd; negative when it does not come
 // before the clock reaches the limit or the writer ends.
 double waitForLine(int fd, const QByteArray &line, const QElapsedTimer &clock, qint64 limitMs)
@@ -88,7 +103,7 @@ double waitForLine(int fd, const QByteArray &line, const QElapsedTimer &clock, q
 
 } // namespace
 
-pid_t spawn(const QString &program, const QStringList &args, const QStringList &env, int stdoutFd)
+pid_t spawn(const QString &program, const QStringList &args, const QStringList &env, int stdoutFd, int stderrFd)
 {
     std::vector<QByteArray> argStrings {program.toLocal8Bit()};
     for (const QString &a : args)
@@ -101,6 +116,8 @@ pid_t spawn(const QString &program, const QStringList &args, const QStringList &
     ::posix_spawn_file_actions_init(&actions);
     if (stdoutFd >= 0)
         ::posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    if (stderrFd >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
     pid_t pid = -1;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
@@ -160,6 +177,121 @@ struct XDisplay::Watch {
         const bool m = r && r->map_state != XCB_MAP_STATE_UNMAPPED && !r->override_redirect;
         free(r);
         return m;
+    }
+
+    QByteArray title(xcb_window_t w)
+    {
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        QByteArray out;
+        if (r)
+            out = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        free(r);
+        return out;
+    }
+
+    // Milliseconds on the clock when a window of the process maps (with that title, when one
+    // is given); negative when none does within a minute.
+    double waitForMap(pid_t pid, const QElapsedTimer &t, const QByteArray &wanted, xcb_window_t *window)
+    {
+        double ms = -1;
+        auto ours = [&](xcb_window_t win) {
+            if (windowPid(win) != pid || (!wanted.isEmpty() && title(win) != wanted))
+                return false;
+            if (window)
+                *window = win;
+            return true;
+        };
+        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
+        while (ms < 0 && t.elapsed() < 60000) {
+            xcb_generic_event_t *e = xcb_poll_for_event(c);
+            if (!e) {
+                if (xcb_connection_has_error(c))
+                    break;
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            switch (e->response_type & 0x7f) {
+            case XCB_CREATE_NOTIFY: {
+                // A new top-level window: follow it, and catch a map that came before we did.
+                const auto *cr = reinterpret_cast<xcb_create_notify_event_t *>(e);
+                const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                xcb_change_window_attributes(c, cr->window, XCB_CW_EVENT_MASK, &mask);
+                if (mapped(cr->window) && ours(cr->window))
+                    ms = double(t.nsecsElapsed()) / 1e6;
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+                if (!m->override_redirect && ours(m->window))
+                    ms = double(t.nsecsElapsed()) / 1e6;
+                break;
+            }
+            default:
+                break;
+            }
+            free(e);
+        }
+        return ms;
+    }
+
+    // Pings the window as a window manager does, one ping at a time, every 5 ms, until the
+    // clock reaches untilMs (and 200 ms after the first answer): the first answer's time on
+    // the clock, and the longest a ping waited.
+    void ping(xcb_window_t win, const QElapsedTimer &t, double untilMs, double *firstMs, double *longestMs)
+    {
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+        const xcb_atom_t netPing = atom("_NET_WM_PING");
+        // Answers come back to the root window, for those who listen to its substructure
+        // (as GTK sends them) or to its structure (as Qt does).
+        const uint32_t listen = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &listen);
+        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
+        uint32_t stamp = 0;
+        *firstMs = -1;
+        *longestMs = 0;
+        auto now = [&t] { return double(t.nsecsElapsed()) / 1e6; };
+        while (now() < untilMs || *firstMs < 0 || now() < *firstMs + 200) {
+            if (t.elapsed() > 60000 + qint64(untilMs))
+                break;
+            xcb_client_message_event_t ev {};
+            ev.response_type = XCB_CLIENT_MESSAGE;
+            ev.format = 32;
+            ev.window = win;
+            ev.type = protocols;
+            ev.data.data32[0] = netPing;
+            ev.data.data32[1] = ++stamp;
+            ev.data.data32[2] = win;
+            xcb_send_event(c, 0, win, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+            xcb_flush(c);
+            const double sent = now();
+            bool answered = false;
+            while (!answered && t.elapsed() < 60000 + qint64(untilMs)) {
+                xcb_generic_event_t *e = xcb_poll_for_event(c);
+                if (!e) {
+                    if (xcb_connection_has_error(c))
+                        return;
+                    ::poll(&p, 1, 10);
+                    continue;
+                }
+                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+                    answered = m->format == 32 && m->data.data32[0] == netPing && m->data.data32[1] == stamp;
+                }
+                free(e);
+            }
+            if (!answered)
+                break;
+            const double at = now();
+            *longestMs = std::max(*longestMs, at - sent);
+            if (*firstMs < 0)
+                *firstMs = at;
+            while (now() < sent + 5)
+                ::usleep(200);
+        }
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
     }
 };
 
@@ -254,38 +386,7 @@ double XDisplay::timeToMap(const QString &program, const QStringList &env, QStri
             ::close(out[0]);
         return -1;
     }
-    double ms = -1;
-    auto ours = [&](xcb_window_t win) { return w.windowPid(win) == pid; };
-    pollfd p {xcb_get_file_descriptor(w.c), POLLIN, 0};
-    while (ms < 0 && t.elapsed() < 60000) {
-        xcb_generic_event_t *e = xcb_poll_for_event(w.c);
-        if (!e) {
-            if (xcb_connection_has_error(w.c))
-                break;
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        switch (e->response_type & 0x7f) {
-        case XCB_CREATE_NOTIFY: {
-            // A new top-level window: follow it, and catch a map that came before we did.
-            const auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
-            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_change_window_attributes(w.c, c->window, XCB_CW_EVENT_MASK, &mask);
-            if (w.mapped(c->window) && ours(c->window))
-                ms = double(t.nsecsElapsed()) / 1e6;
-            break;
-        }
-        case XCB_MAP_NOTIFY: {
-            const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
-            if (!m->override_redirect && ours(m->window))
-                ms = double(t.nsecsElapsed()) / 1e6;
-            break;
-        }
-        default:
-            break;
-        }
-        free(e);
-    }
+    const double ms = w.waitForMap(pid, t, {}, nullptr);
     if (lineMs) {
         *lineMs = ms >= 0 ? waitForLine(out[0], untilLine, t, 60000) : -1;
         ::close(out[0]);
@@ -302,6 +403,46 @@ double XDisplay::timeToMap(const QString &program, const QStringList &env, QStri
     return ms;
 }
 
+XDisplay::PeerRun XDisplay::runPeer(const QString &program, const QStringList &env, const QByteArray &title, int watchMs,
+                                    const QStringList *quitArgs)
+{
+    PeerRun run;
+    if (m_name.isEmpty())
+        return run;
+    Watch &w = *m_watch;
+    while (xcb_generic_event_t *e = xcb_poll_for_event(w.c))
+        free(e);
+    // What another player says on its way (no sound server, no session bus) is not ours to show.
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = spawn(program, {}, env, quiet, quiet);
+    if (pid < 0) {
+        ::close(quiet);
+        return run;
+    }
+    xcb_window_t window = 0;
+    run.mapMs = w.waitForMap(pid, t, title, &window);
+    if (run.mapMs >= 0 && watchMs > 0) {
+        w.ping(window, t, run.mapMs + watchMs, &run.answeredMs, &run.longestUnansweredMs);
+        run.residentMb = residentMb(pid);
+    }
+    if (quitArgs && run.mapMs >= 0) {
+        if (quitArgs->isEmpty()) {
+            ::kill(pid, SIGTERM);
+        } else {
+            const pid_t quit = spawn(program, *quitArgs, env, quiet, quiet);
+            waitExit(quit, 20000);
+        }
+        if (!waitExit(pid, 20000))
+            std::fprintf(stderr, "%s did not quit when asked\n", qPrintable(program));
+    }
+    ::kill(pid, SIGKILL);
+    waitExit(pid, 10000);
+    ::close(quiet);
+    return run;
+}
+
 #else
 
 struct XDisplay::Watch {};
@@ -313,6 +454,10 @@ double XDisplay::timeToMap(const QString &, const QStringList &, QStringList *, 
     if (lineMs)
         *lineMs = -1;
     return -1;
+}
+XDisplay::PeerRun XDisplay::runPeer(const QString &, const QStringList &, const QByteArray &, int, const QStringList *)
+{
+    return {};
 }
 
 #endif

@@ -10,9 +10,10 @@
 
 namespace StartupBench {
 
-// Starts a program with the given environment; gives its pid, or -1. With stdoutFd, the
-// program's standard output goes there.
-pid_t spawn(const QString &program, const QStringList &args, const QStringList &env, int stdoutFd = -1);
+// Starts a program with the given environment; gives its pid, or -1. With stdoutFd (and
+// stderrFd), the program's standard output (and error) goes there.
+pid_t spawn(const QString &program, const QStringList &args, const QStringList &env, int stdoutFd = -1,
+            int stderrFd = -1);
 // Ends a program: SIGTERM, then SIGKILL when it does not end within a few seconds.
 void end(pid_t pid);
 
@@ -33,6 +34,23 @@ public:
     // when it never comes), for work the program does after its window is up.
     double timeToMap(const QString &program, const QStringList &env, QStringList *libraries = nullptr,
                      const QByteArray &untilLine = {}, double *lineMs = nullptr);
+
+    // Another player, run as a black box: the time from exec to the map of its window with
+    // that title (not a dialog or a second window of it), then the window pinged as a window
+    // manager does (_NET_WM_PING, one at a time, every 5 ms) for watchMs after the map.
+    struct PeerRun {
+        double mapMs = -1;
+        // Exec to its first answer after the map: whatever its loop did after the map first.
+        double answeredMs = -1;
+        double longestUnansweredMs = -1;
+        // Resident memory at the end of the watch, at least 200 ms after the first answer.
+        double residentMb = -1;
+    };
+    // Killed afterwards, unless quitArgs is given: then it is asked to quit, as a user would,
+    // by a second start with those arguments (or SIGTERM when they are empty), so it keeps
+    // what a first run writes.
+    PeerRun runPeer(const QString &program, const QStringList &env, const QByteArray &title, int watchMs,
+                    const QStringList *quitArgs = nullptr);
 
 private:
     struct Watch;
