@@ -49,7 +49,7 @@ void ListSubItems::assign(const QStringList &texts)
     m_more.reset();
     for (qsizetype i = 0; i < kInline; ++i)
         m_inline[i] = i < texts.size() ? texts[i] : QString();
-    m_size = texts.size();
+    m_size = quint8(texts.size());
 }
 
 QStringList ListSubItems::toList() const
@@ -72,7 +72,7 @@ void ListSubItems::resize(qsizetype n)
     if (n <= kInline) {
         for (qsizetype i = n; i < m_size; ++i)
             m_inline[i] = QString();
-        m_size = n;
+        m_size = quint8(n);
         return;
     }
     auto more = std::make_unique<QStringList>();

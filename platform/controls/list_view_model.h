@@ -57,7 +57,7 @@ private:
     static constexpr qsizetype kInline = 2;
     QString m_inline[kInline];
     std::unique_ptr<QStringList> m_more;
-    qsizetype m_size = 0;
+    quint8 m_size = 0; // inline texts in use; the row's small fields fill the bytes after it
 };
 
 // One row. Key, text and sub-items are read directly; the icon, the colour, the tag and the
@@ -66,20 +66,20 @@ private:
 struct ListRow {
     QString key;
     QString text;
-    ListSubItems subItems;
+    [[no_unique_address]] ListSubItems subItems;
+    bool selected = false;
 
 private:
     friend class ListViewModel;
-    qint64 tagValue = 0;      // the tag itself when it is a qlonglong (a record id), else its slot
-    QRgb foreColor = 0;       // meant only when foreColorSet
-    quint32 smallIcon = 0;    // index into the model's small-icon keys; 0: none
-    quint32 anchor = 0;       // 1 + slot of the handle's anchor; 0: no handle asked yet
+    // These first three sit in the sub-items' tail padding.
     quint8 tagKind = 0;
     bool foreColorSet = false;
-
-public:
-    bool selected = false;
+    QRgb foreColor = 0;       // meant only when foreColorSet
+    qint64 tagValue = 0;      // the tag itself when it is a qlonglong (a record id), else its slot
+    quint32 smallIcon = 0;    // index into the model's small-icon keys; 0: none
+    quint32 anchor = 0;       // 1 + slot of the handle's anchor; 0: no handle asked yet
 };
+static_assert(sizeof(ListRow) <= 128, "a play list row grew: 100,000 of them are an album");
 
 struct NewListItem {
     QString key;

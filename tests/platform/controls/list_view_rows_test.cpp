@@ -146,6 +146,20 @@ TEST(ListViewRows, IconKeysColoursAndTagsComeBackAsTheyWereSet)
     model->settle();
     for (size_t i = 0; i < cases.size(); ++i)
         check(int(i), cases[i]);
+    // Sub-items growing past the two kept in the row leave the rest be.
+    model->setMultiSelect(true);
+    for (int r = 0; r < model->count(); ++r) {
+        model->setSelected(r, r % 2 == 1);
+        for (int k = 1; k <= 4; ++k)
+            model->setSubItem(r, k, QStringLiteral("s%1").arg(k));
+        EXPECT_EQ(model->row(r).subItems.size(), 4);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check(int(i), cases[i]);
+        EXPECT_EQ(model->row(int(i)).selected, i % 2 == 1);
+        EXPECT_EQ(model->subItem(int(i), 4), QStringLiteral("s4"));
+    }
+    model->setAllSelected(false);
     // Rows that leave free their tags' room; rows that come after must not see what they held.
     model->removeAt(3);
     model->removeAt(4);
