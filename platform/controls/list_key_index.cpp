@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -11,10 +12,18 @@ constexpr size_t kFewestSlots = 16;
 
 void ListKeyIndex::place(Slot slot)
 {
-    size_t i = slot.hash & mask();
-    while (m_slots[i].row >= 0)
-        i = (i + 1) & mask();
-    m_slots[i] = slot;
+    // A slot placed farther from its home than the one it meets takes that place.
+    for (size_t i = slot.hash & mask(), dist = 0;; i = (i + 1) & mask(), ++dist) {
+        if (m_slots[i].row < 0) {
+            m_slots[i] = slot;
+            return;
+        }
+        const size_t theirs = distance(m_slots[i], i);
+        if (theirs < dist) {
+            std::swap(slot, m_slots[i]);
+            dist = theirs;
+        }
+    }
 }
 
 void ListKeyIndex::grow(size_t slots)
@@ -27,17 +36,21 @@ void ListKeyIndex::grow(size_t slots)
     }
 }
 
+size_t ListKeyIndex::slotsFor(size_t rows)
+{
+    return std::bit_ceil(std::max(kFewestSlots, rows + rows / 4 + 1));
+}
+
 void ListKeyIndex::reserve(int rows)
 {
-    // At most half full: misses, the common case of a dedupe, end after a probe or two.
-    const size_t wanted = std::bit_ceil(std::max(kFewestSlots, 2 * size_t(std::max(rows, 0))));
+    const size_t wanted = slotsFor(size_t(std::max(rows, 0)));
     if (wanted > m_slots.size())
         grow(wanted);
 }
 
 void ListKeyIndex::insert(size_t hash, int row)
 {
-    if (2 * (m_used + 1) > m_slots.size())
+    if (slotsFor(m_used + 1) > m_slots.size())
         grow(std::max(kFewestSlots, 2 * m_slots.size()));
     place(Slot{quint32(hash), qint32(row)});
     ++m_used;
@@ -48,17 +61,17 @@ void ListKeyIndex::erase(size_t hash, int row)
     if (m_slots.empty())
         return;
     size_t i = quint32(hash) & mask();
-    while (m_slots[i].row >= 0 && m_slots[i].row != row)
-        i = (i + 1) & mask();
-    if (m_slots[i].row < 0)
-        return;
-    // Slots after it that probed past this one move back, so no chain is cut.
-    for (size_t j = (i + 1) & mask(); m_slots[j].row >= 0; j = (j + 1) & mask()) {
-        const size_t home = m_slots[j].hash & mask();
-        if (((j - home) & mask()) >= ((j - i) & mask())) {
-            m_slots[i] = m_slots[j];
-            i = j;
-        }
+    for (size_t dist = 0;; i = (i + 1) & mask(), ++dist) {
+        const Slot &s = m_slots[i];
+        if (s.row < 0 || distance(s, i) < dist)
+            return;
+        if (s.row == row)
+            break;
+    }
+    // The slots after it that are away from home move back one, so no chain is cut.
+    for (size_t j = (i + 1) & mask(); m_slots[j].row >= 0 && distance(m_slots[j], j) > 0; j = (j + 1) & mask()) {
+        m_slots[i] = m_slots[j];
+        i = j;
     }
     m_slots[i] = Slot();
     --m_used;

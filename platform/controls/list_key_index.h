@@ -2,8 +2,9 @@
 
 // ListKeyIndex: the list's key -> row index without a second copy of the keys. A slot holds
 // a row number and the hash of that row's folded key; the model compares the key itself in
-// its rows. Open addressing, linear probing, at most half full. The rows it holds are kept
-// exact: a row that moves is moved here too (shifted, remapped), so no lookup finds a stale row.
+// its rows. Open addressing with Robin Hood placement, which keeps probes short with the table
+// up to four fifths full. The rows it holds are kept exact: a row that moves is moved here too
+// (shifted, remapped), so no lookup finds a stale row.
 #include <QtGlobal>
 
 #include <cstddef>
@@ -18,9 +19,10 @@ public:
         if (m_slots.empty())
             return -1;
         const quint32 h = quint32(hash);
-        for (size_t i = h & mask();; i = (i + 1) & mask()) {
+        for (size_t i = h & mask(), dist = 0;; i = (i + 1) & mask(), ++dist) {
             const Slot &s = m_slots[i];
-            if (s.row < 0)
+            // A slot nearer its home than this probe is: the key would have taken it.
+            if (s.row < 0 || distance(s, i) < dist)
                 return -1;
             if (s.hash == h && same(int(s.row)))
                 return int(s.row);
@@ -45,6 +47,9 @@ private:
         qint32 row = -1;
     };
     size_t mask() const { return m_slots.size() - 1; }
+    size_t distance(const Slot &s, size_t at) const { return (at - (s.hash & mask())) & mask(); }
+    // Slots for this many rows: at most four fifths full.
+    static size_t slotsFor(size_t rows);
     void grow(size_t slots);
     void place(Slot slot);
 
