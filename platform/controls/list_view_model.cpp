@@ -288,8 +288,9 @@ void ListViewModel::settle()
 int ListViewModel::findFolded(const QString &foldedKey, size_t hash) const
 {
     return m_byKey.find(hash, [&](int r) {
+        // A key equal to a fold is its own fold: most keys need no folding at all.
         const QString &rowKey = m_rows[size_t(r)].key;
-        return m_keyFold ? m_keyFold(rowKey) == foldedKey : rowKey == foldedKey;
+        return rowKey == foldedKey || (m_keyFold && m_keyFold(rowKey) == foldedKey);
     });
 }
 
