@@ -32,7 +32,7 @@ AddCommand::AddCommand(MainForm &form, const QStringList &paths)
     // which a failed commit takes back.
     const ListViewModel *model = form.ListView1->listModel();
     for (int r = 0; r < m_firstNewRow; ++r)
-        if (model->row(r).tag.toLongLong() <= 0)
+        if (model->tag(r).toLongLong() <= 0)
             m_rowsWithoutRecord.push_back(r);
     // Nothing is stored before the check of the whole file has answered: a file it finds
     // damaged stays as it was found, and the adds are told as not stored.
@@ -74,7 +74,7 @@ bool AddCommand::storedAny() const
     if (model->count() > m_firstNewRow)
         return true;
     for (int r : m_rowsWithoutRecord)
-        if (model->validRow(r) && model->row(r).tag.toLongLong() > 0)
+        if (model->validRow(r) && model->tag(r).toLongLong() > 0)
             return true;
     return false;
 }
@@ -83,7 +83,7 @@ void AddCommand::forgetRecordsGivenToOlderRows()
 {
     ListViewModel *model = m_form.ListView1->listModel();
     for (int r : m_rowsWithoutRecord)
-        if (model->validRow(r) && model->row(r).tag.toLongLong() > 0)
+        if (model->validRow(r) && model->tag(r).toLongLong() > 0)
             model->setTag(r, QVariant());
 }
 

@@ -101,7 +101,7 @@ void FormFindList::CopyItemToResults(int index)
     const int columns = m_main.ListView2->ColumnHeaders().Count();
     for (int k = 1; k < columns; ++k)
         to->setSubItem(r, k, from->subItem(index - 1, k));
-    to->setTag(r, row.tag);
+    to->setTag(r, from->tag(index - 1));
 }
 
 void FormFindList::finish()

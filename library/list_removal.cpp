@@ -55,7 +55,7 @@ int removeRowsWithRecords(ListViewModel &model, std::vector<int> rows)
         Sql::Transaction tx(conn.sql());
         for (int r : rows) {
             qint64 id = 0;
-            if (model.validRow(r) && recordIdOf(model.row(r).tag, id))
+            if (model.validRow(r) && recordIdOf(model.tag(r), id))
                 ModuleDataBase::DeleteEntry(conn, id);
         }
         tx.commit();

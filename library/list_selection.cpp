@@ -66,7 +66,7 @@ void MainForm::menu选中全部红色项_Click()
     model->setAllSelected(false);
     int count = 0;
     for (int r = 0; r < model->count(); ++r) {
-        if (model->row(r).foreColor == QColor(255, 0, 0)) {
+        if (model->foreColor(r) == QColor(255, 0, 0)) {
             model->setSelected(r, true);
             ++count;
         }

@@ -299,7 +299,7 @@ void MainForm::修改选中项的专辑名称(const QString &新专辑名)
                 if (!model->row(r).selected)
                     continue;
                 qint64 id = 0;
-                if (recordId(model->row(r).tag, id))
+                if (recordId(model->tag(r), id))
                     ModuleDataBase::MoveEntryToAlbum(conn, id, 新专辑名);
                 else
                     orphans.push_back(r);
@@ -334,7 +334,7 @@ void MainForm::删除选中项的数据库记录()
         Sql::Transaction tx(conn.sql());
         for (int r = 0; r < model->count(); ++r) {
             qint64 id = 0;
-            if (model->row(r).selected && recordId(model->row(r).tag, id))
+            if (model->row(r).selected && recordId(model->tag(r), id))
                 ModuleDataBase::DeleteEntry(conn, id);
         }
         tx.commit();

@@ -192,7 +192,7 @@ int MainForm::本地文件加入播放列表(QString &路径, ModuleDataBase::En
     // A row shown without a record (an imported list's) is not in the album yet: the add
     // stores it and gives that row its record.
     const int unkept = result > 0 && rs && rs->isOpen() &&
-                               ListView1->listModel()->row(result - 1).tag.toLongLong() <= 0
+                               ListView1->listModel()->tag(result - 1).toLongLong() <= 0
                            ? result - 1
                            : -1;
     if ((result == 0 || unkept >= 0) && playable) {

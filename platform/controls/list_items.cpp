@@ -47,8 +47,7 @@ void ListItem::setText(const QString &text)
 
 QVariant ListItem::Tag() const
 {
-    const ListRow *r = row();
-    return r ? r->tag : QVariant();
+    return row() ? m_anchor->model->tag(m_anchor->row) : QVariant();
 }
 
 void ListItem::setTag(const QVariant &tag)
@@ -70,8 +69,7 @@ void ListItem::setSubItems(int i, const QString &text)
 
 QString ListItem::SmallIcon() const
 {
-    const ListRow *r = row();
-    return r ? r->smallIcon : QString();
+    return row() ? m_anchor->model->smallIcon(m_anchor->row) : QString();
 }
 
 void ListItem::setSmallIcon(const QString &key)
@@ -82,8 +80,8 @@ void ListItem::setSmallIcon(const QString &key)
 
 QColor ListItem::ForeColor() const
 {
-    const ListRow *r = row();
-    return r && r->foreColor.isValid() ? r->foreColor : QColor(Qt::black);
+    const QColor color = row() ? m_anchor->model->foreColor(m_anchor->row) : QColor();
+    return color.isValid() ? color : QColor(Qt::black);
 }
 
 void ListItem::setForeColor(const QColor &color)

@@ -13,6 +13,9 @@ constexpr int kMaxSubItems = 1024;
 // Up to this many separate runs a bulk removal tells views run by run; beyond, it resets.
 constexpr int kFewRuns = 8;
 
+// How a row keeps its tag.
+enum TagKind : quint8 { kNoTag, kRecordTag, kIntTag, kOtherTag };
+
 const QString &emptyText()
 {
     static const QString empty;
@@ -46,7 +49,7 @@ void ListSubItems::assign(const QStringList &texts)
     m_more.reset();
     for (qsizetype i = 0; i < kInline; ++i)
         m_inline[i] = i < texts.size() ? texts[i] : QString();
-    m_size = texts.size();
+    m_size = quint8(texts.size());
 }
 
 QStringList ListSubItems::toList() const
@@ -69,7 +72,7 @@ void ListSubItems::resize(qsizetype n)
     if (n <= kInline) {
         for (qsizetype i = n; i < m_size; ++i)
             m_inline[i] = QString();
-        m_size = n;
+        m_size = quint8(n);
         return;
     }
     auto more = std::make_unique<QStringList>();
@@ -89,8 +92,9 @@ ListViewModel::ListViewModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 ListViewModel::~ListViewModel()
 {
+    // Handles outlive the model: they learn their rows are gone.
     for (ListRow &r : m_rows)
-        dropRow(r);
+        detachAnchor(r);
 }
 
 int ListViewModel::rowCount(const QModelIndex &parent) const
@@ -114,12 +118,12 @@ QVariant ListViewModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return c == 0 ? r.text : subItem(index.row(), c);
     case Qt::DecorationRole:
-        if (c == 0 && m_images && !r.smallIcon.isEmpty())
-            return m_images->icon(r.smallIcon);
+        if (c == 0 && m_images && r.smallIcon != 0)
+            return m_images->icon(m_iconKeys[r.smallIcon]);
         return QVariant();
     case Qt::ForegroundRole:
-        if (c == 0 && r.foreColor.isValid())
-            return r.foreColor;
+        if (c == 0 && r.foreColorSet)
+            return QColor::fromRgba(r.foreColor);
         return QVariant();
     case Qt::TextAlignmentRole:
         return c > 0 ? QVariant(int(columnAlignment(c))) : QVariant();
@@ -159,17 +163,22 @@ bool ListViewModel::setData(const QModelIndex &index, const QVariant &value, int
 
 int ListViewModel::addRow(int r, const QString &key, const QString &text, const QString &smallIcon)
 {
-    if (containsKey(key))
-        return -1;
+    size_t hash = 0;
+    if (!key.isEmpty()) {
+        const QString k = folded(key);
+        hash = qHash(k);
+        if (findFolded(k, hash) >= 0)
+            return -1;
+    }
     ListRow row;
     row.key = key;
     row.text = text;
-    row.smallIcon = smallIcon;
+    row.smallIcon = iconIndex(smallIcon);
     if (r >= count()) {
         r = count();
         m_rows.push_back(std::move(row));
         if (!key.isEmpty())
-            m_byKey.insert(folded(key), r);
+            m_byKey.insert(hash, r);
         schedulePublish();
         if (m_sorted)
             m_sortDirty = true;
@@ -179,8 +188,9 @@ int ListViewModel::addRow(int r, const QString &key, const QString &text, const 
         m_rows.insert(m_rows.begin() + r, std::move(row));
         ++m_published;
         renumberFrom(r + 1);
+        m_byKey.shiftFrom(r, 1);
         if (!key.isEmpty())
-            m_byKey.insert(folded(key), r);
+            m_byKey.insert(hash, r);
         endInsertRows();
         if (m_sorted) {
             m_sortDirty = true;
@@ -234,7 +244,7 @@ int ListViewModel::appendMany(const std::vector<NewListItem> &items)
                     row.subItems[k] = above[k];
             }
         }
-        row.tag = item.tag;
+        storeTag(row, item.tag);
         ++added;
     }
     return added;
@@ -275,25 +285,21 @@ void ListViewModel::settle()
 
 // --- looking up -----------------------------------------------------------------------
 
+int ListViewModel::findFolded(const QString &foldedKey, size_t hash) const
+{
+    return m_byKey.find(hash, [&](int r) {
+        // A key equal to a fold is its own fold: most keys need no folding at all.
+        const QString &rowKey = m_rows[size_t(r)].key;
+        return rowKey == foldedKey || (m_keyFold && m_keyFold(rowKey) == foldedKey);
+    });
+}
+
 int ListViewModel::rowOfKey(const QString &key) const
 {
     if (key.isEmpty())
         return -1;
     const QString k = folded(key);
-    auto it = m_byKey.constFind(k);
-    if (it == m_byKey.constEnd())
-        return -1;
-    const int r = it.value();
-    // Keys are unique, so a row holding this key is the row.
-    if (r < m_hashStaleFrom || (r < count() && folded(m_rows[size_t(r)].key) == k))
-        return r;
-    for (int i = m_hashStaleFrom; i < count(); ++i) {
-        const QString &rowKey = m_rows[size_t(i)].key;
-        if (!rowKey.isEmpty())
-            m_byKey[folded(rowKey)] = i;
-    }
-    m_hashStaleFrom = INT_MAX;
-    return m_byKey.value(k, -1);
+    return findFolded(k, qHash(k));
 }
 
 void ListViewModel::setKeyFold(KeyFold fold)
@@ -308,12 +314,15 @@ void ListViewModel::rehash()
 {
     // Rows whose keys now fold alike keep their places; the first of them is the one found.
     m_byKey.clear();
-    for (int i = count() - 1; i >= 0; --i) {
+    for (int i = 0; i < count(); ++i) {
         const QString &key = m_rows[size_t(i)].key;
-        if (!key.isEmpty())
-            m_byKey.insert(folded(key), i);
+        if (key.isEmpty())
+            continue;
+        const QString k = folded(key);
+        const size_t hash = qHash(k);
+        if (findFolded(k, hash) < 0)
+            m_byKey.insert(hash, i);
     }
-    m_hashStaleFrom = INT_MAX;
 }
 
 std::shared_ptr<ListItemAnchor> ListViewModel::anchor(int r)
@@ -321,9 +330,67 @@ std::shared_ptr<ListItemAnchor> ListViewModel::anchor(int r)
     if (!validRow(r))
         return {};
     ListRow &row = m_rows[size_t(r)];
-    if (!row.anchor)
-        row.anchor = std::make_shared<ListItemAnchor>(ListItemAnchor{this, r});
-    return row.anchor;
+    if (row.anchor == 0) {
+        auto made = std::make_shared<ListItemAnchor>(ListItemAnchor{this, r});
+        if (m_freeAnchors.empty()) {
+            m_anchors.push_back(std::move(made));
+            row.anchor = quint32(m_anchors.size());
+        } else {
+            row.anchor = m_freeAnchors.back() + 1;
+            m_freeAnchors.pop_back();
+            m_anchors[row.anchor - 1] = std::move(made);
+        }
+    }
+    return m_anchors[row.anchor - 1];
+}
+
+quint32 ListViewModel::iconIndex(const QString &key)
+{
+    if (key.isEmpty())
+        return 0;
+    // Rows come in runs with one icon: the last one found is asked first.
+    if (m_iconKeys[m_lastIcon] == key)
+        return m_lastIcon;
+    auto it = m_iconIndex.constFind(key);
+    if (it == m_iconIndex.constEnd()) {
+        it = m_iconIndex.insert(key, quint32(m_iconKeys.size()));
+        m_iconKeys.push_back(key);
+    }
+    m_lastIcon = it.value();
+    return m_lastIcon;
+}
+
+void ListViewModel::storeTag(ListRow &row, const QVariant &tag)
+{
+    if (!tag.isValid()) {
+        row.tagKind = kNoTag;
+    } else if (tag.metaType().id() == QMetaType::LongLong) {
+        row.tagKind = kRecordTag;
+        row.tagValue = tag.toLongLong();
+    } else if (tag.metaType().id() == QMetaType::Int) {
+        row.tagKind = kIntTag;
+        row.tagValue = tag.toInt();
+    } else {
+        row.tagKind = kOtherTag;
+        if (m_freeTags.empty()) {
+            row.tagValue = qint64(m_tags.size());
+            m_tags.push_back(tag);
+        } else {
+            row.tagValue = m_freeTags.back();
+            m_freeTags.pop_back();
+            m_tags[size_t(row.tagValue)] = tag;
+        }
+    }
+}
+
+void ListViewModel::releaseTag(ListRow &row)
+{
+    if (row.tagKind == kOtherTag) {
+        m_tags[size_t(row.tagValue)] = QVariant();
+        m_freeTags.push_back(quint32(row.tagValue));
+    }
+    row.tagKind = kNoTag;
+    row.tagValue = 0;
 }
 
 int ListViewModel::firstSelected() const
@@ -341,29 +408,34 @@ int ListViewModel::firstSelected() const
 
 void ListViewModel::renumberFrom(int r)
 {
+    if (m_anchors.size() == m_freeAnchors.size())
+        return;
     for (int i = r; i < count(); ++i) {
-        if (auto &a = m_rows[size_t(i)].anchor)
-            a->row = i;
+        if (const quint32 a = m_rows[size_t(i)].anchor)
+            m_anchors[a - 1]->row = i;
     }
-    m_hashStaleFrom = std::min(m_hashStaleFrom, r);
 }
 
 void ListViewModel::detachAnchor(ListRow &row)
 {
-    if (row.anchor) {
-        row.anchor->model = nullptr;
-        row.anchor->row = -1;
-        row.anchor.reset();
-    }
+    if (row.anchor == 0)
+        return;
+    std::shared_ptr<ListItemAnchor> &a = m_anchors[row.anchor - 1];
+    a->model = nullptr;
+    a->row = -1;
+    a.reset();
+    m_freeAnchors.push_back(row.anchor - 1);
+    row.anchor = 0;
 }
 
-void ListViewModel::dropRow(ListRow &row)
+void ListViewModel::dropRow(ListRow &row, int r)
 {
     if (!row.key.isEmpty())
-        m_byKey.remove(folded(row.key));
+        m_byKey.erase(qHash(folded(row.key)), r);
     if (row.selected)
         --m_selectedCount;
     detachAnchor(row);
+    releaseTag(row);
 }
 
 void ListViewModel::removeAt(int r)
@@ -372,10 +444,11 @@ void ListViewModel::removeAt(int r)
         return;
     publish();
     beginRemoveRows(QModelIndex(), r, r);
-    dropRow(m_rows[size_t(r)]);
+    dropRow(m_rows[size_t(r)], r);
     m_rows.erase(m_rows.begin() + r);
     --m_published;
     renumberFrom(r);
+    m_byKey.shiftFrom(r + 1, -1);
     endRemoveRows();
 }
 
@@ -403,10 +476,11 @@ int ListViewModel::removeRows(std::vector<int> rows)
             const int last = rows[end - 1];
             beginRemoveRows(QModelIndex(), first, last);
             for (int r = first; r <= last; ++r)
-                dropRow(m_rows[size_t(r)]);
+                dropRow(m_rows[size_t(r)], r);
             m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
             m_published -= last - first + 1;
             renumberFrom(first); // handles read in the views' slots must see their rows
+            m_byKey.shiftFrom(last + 1, first - last - 1);
             endRemoveRows();
             end = begin;
         }
@@ -416,12 +490,14 @@ int ListViewModel::removeRows(std::vector<int> rows)
         beginResetModel();
         size_t next = 0;
         size_t out = size_t(rows.front());
+        std::vector<int> newRowOf(m_rows.size(), -1);
         for (size_t i = out; i < m_rows.size(); ++i) {
             if (next < rows.size() && int(i) == rows[next]) {
-                dropRow(m_rows[i]);
+                dropRow(m_rows[i], int(i));
                 ++next;
                 continue;
             }
+            newRowOf[i] = int(out);
             if (out != i)
                 m_rows[out] = std::move(m_rows[i]);
             ++out;
@@ -429,6 +505,7 @@ int ListViewModel::removeRows(std::vector<int> rows)
         m_rows.resize(out);
         m_published = count();
         renumberFrom(rows.front());
+        m_byKey.remapFrom(rows.front(), newRowOf);
         endResetModel();
         emit reordered();
         return int(rows.size());
@@ -447,7 +524,13 @@ void ListViewModel::clear()
     // The room stays: the next big list fills it without growing.
     m_rows.clear();
     m_byKey.clear();
-    m_hashStaleFrom = INT_MAX;
+    m_anchors.clear();
+    m_freeAnchors.clear();
+    m_tags.clear();
+    m_freeTags.clear();
+    m_iconKeys.resize(1);
+    m_iconIndex.clear();
+    m_lastIcon = 0;
     m_published = 0;
     m_selectedCount = 0;
     m_pendingSelected = false;
@@ -478,10 +561,10 @@ bool ListViewModel::setKey(int r, const QString &key)
     if (holder >= 0 && holder != r)
         return false;
     if (!row.key.isEmpty())
-        m_byKey.remove(folded(row.key));
+        m_byKey.erase(qHash(folded(row.key)), r);
     row.key = key;
     if (!key.isEmpty())
-        m_byKey.insert(folded(key), r);
+        m_byKey.insert(qHash(folded(key)), r);
     return true;
 }
 
@@ -519,25 +602,59 @@ void ListViewModel::setSubItem(int r, int k, const QString &text)
         rowChanged(r, k, Qt::DisplayRole);
 }
 
+QVariant ListViewModel::tag(int r) const
+{
+    if (!validRow(r))
+        return QVariant();
+    const ListRow &row = m_rows[size_t(r)];
+    switch (row.tagKind) {
+    case kRecordTag:
+        return QVariant(qlonglong(row.tagValue));
+    case kIntTag:
+        return QVariant(int(row.tagValue));
+    case kOtherTag:
+        return m_tags[size_t(row.tagValue)];
+    default:
+        return QVariant();
+    }
+}
+
 void ListViewModel::setTag(int r, const QVariant &tag)
 {
-    if (validRow(r))
-        m_rows[size_t(r)].tag = tag;
+    if (!validRow(r))
+        return;
+    releaseTag(m_rows[size_t(r)]);
+    storeTag(m_rows[size_t(r)], tag);
+}
+
+QString ListViewModel::smallIcon(int r) const
+{
+    return validRow(r) ? m_iconKeys[m_rows[size_t(r)].smallIcon] : QString();
 }
 
 void ListViewModel::setSmallIcon(int r, const QString &key)
 {
-    if (!validRow(r) || m_rows[size_t(r)].smallIcon == key)
+    if (!validRow(r) || smallIcon(r) == key)
         return;
-    m_rows[size_t(r)].smallIcon = key;
+    m_rows[size_t(r)].smallIcon = iconIndex(key);
     rowChanged(r, 0, Qt::DecorationRole);
+}
+
+QColor ListViewModel::foreColor(int r) const
+{
+    if (!validRow(r) || !m_rows[size_t(r)].foreColorSet)
+        return QColor();
+    return QColor::fromRgba(m_rows[size_t(r)].foreColor);
 }
 
 void ListViewModel::setForeColor(int r, const QColor &color)
 {
-    if (!validRow(r) || m_rows[size_t(r)].foreColor == color)
+    // Kept as the 8-bit colour it is painted in.
+    if (!validRow(r) || foreColor(r) == (color.isValid() ? QColor::fromRgba(color.rgba()) : QColor()))
         return;
-    m_rows[size_t(r)].foreColor = color;
+    ListRow &row = m_rows[size_t(r)];
+    row.foreColorSet = color.isValid();
+    row.foreColor = color.isValid() ? color.rgba() : 0;
     rowChanged(r, 0, Qt::ForegroundRole);
 }
 
@@ -684,6 +801,7 @@ void ListViewModel::sortNow()
     }
     m_rows = std::move(rows);
     renumberFrom(0);
+    m_byKey.remapFrom(0, newRowOf);
 
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;

@@ -2,12 +2,13 @@
 
 // ListViewModel: the one table model behind a ListView (report view).
 // Rows are plain structs in a std::vector, addressed 0-based here (ListItems adds the
-// 1-based face). Keys are unique (exact compare, or compare after the list's key fold); a
-// hash maps key -> row and is refreshed lazily after removals and sorts. Rows appended in a burst are published to views with
+// 1-based face). Keys are unique (exact compare, or compare after the list's key fold); an
+// index maps key -> row and moves with the rows. Rows appended in a burst are published to views with
 // one beginInsertRows when the event loop next runs or when anything needs the view in step
 // (settle()). Column 0 shows Text, column k shows SubItems(k).
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QRgb>
 #include <QHash>
 #include <QItemSelection>
 #include <QPointer>
@@ -15,12 +16,12 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <climits>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "platform/controls/image_list.h"
+#include "platform/controls/list_key_index.h"
 class ListViewModel;
 
 // What a ListItem handle holds: where its row is now (row = -1 once removed).
@@ -56,19 +57,29 @@ private:
     static constexpr qsizetype kInline = 2;
     QString m_inline[kInline];
     std::unique_ptr<QStringList> m_more;
-    qsizetype m_size = 0;
+    quint8 m_size = 0; // inline texts in use; the row's small fields fill the bytes after it
 };
 
+// One row. Key, text and sub-items are read directly; the icon, the colour, the tag and the
+// handle's anchor are kept small here (indices into the model's tables) and read through the
+// model: a list of 100,000 rows pays for what its rows hold, not for room they rarely use.
 struct ListRow {
     QString key;
     QString text;
-    QString smallIcon;        // key in the list's small-icon ImageList
-    QVariant tag;
-    ListSubItems subItems;
-    QColor foreColor;         // invalid: the default text colour
+    [[no_unique_address]] ListSubItems subItems;
     bool selected = false;
-    std::shared_ptr<ListItemAnchor> anchor; // made when a handle first asks for the row
+
+private:
+    friend class ListViewModel;
+    // These first three sit in the sub-items' tail padding.
+    quint8 tagKind = 0;
+    bool foreColorSet = false;
+    QRgb foreColor = 0;       // meant only when foreColorSet
+    qint64 tagValue = 0;      // the tag itself when it is a qlonglong (a record id), else its slot
+    quint32 smallIcon = 0;    // index into the model's small-icon keys; 0: none
+    quint32 anchor = 0;       // 1 + slot of the handle's anchor; 0: no handle asked yet
 };
+static_assert(sizeof(ListRow) <= 128, "a play list row grew: 100,000 of them are an album");
 
 struct NewListItem {
     QString key;
@@ -105,7 +116,7 @@ public:
     // known beforehand never moves its rows on the way.
     void reserve(int rows);
     int rowOfKey(const QString &key) const;
-    bool containsKey(const QString &key) const { return !key.isEmpty() && m_byKey.contains(folded(key)); }
+    bool containsKey(const QString &key) const { return rowOfKey(key) >= 0; }
     // Two keys are the same row when their folds are equal; keys themselves stay as given.
     // The fold must give a key that needs no folding its own fold (the default is none).
     using KeyFold = QString (*)(const QString &);
@@ -119,8 +130,11 @@ public:
     void setText(int r, const QString &text);
     QString subItem(int r, int k) const;
     void setSubItem(int r, int k, const QString &text);
+    QVariant tag(int r) const;
     void setTag(int r, const QVariant &tag);
+    QString smallIcon(int r) const; // key in the list's small-icon ImageList
     void setSmallIcon(int r, const QString &key);
+    QColor foreColor(int r) const;  // invalid: the default text colour
     void setForeColor(int r, const QColor &color);
     void setSelected(int r, bool selected);
     void setAllSelected(bool selected);
@@ -170,17 +184,30 @@ private:
     void publish();
     void schedulePublish();
     void renumberFrom(int r);
-    void dropRow(ListRow &row);
-    static void detachAnchor(ListRow &row);
+    void dropRow(ListRow &row, int r);
+    void detachAnchor(ListRow &row);
     void rowChanged(int r, int column, int role);
     void sortNow();
     QString folded(const QString &key) const { return m_keyFold ? m_keyFold(key) : key; }
+    // The row holding a key whose fold is foldedKey (hashed to hash), or -1.
+    int findFolded(const QString &foldedKey, size_t hash) const;
     void rehash();
+    quint32 iconIndex(const QString &key);
+    void storeTag(ListRow &row, const QVariant &tag);
+    void releaseTag(ListRow &row);
 
     std::vector<ListRow> m_rows;
     KeyFold m_keyFold = nullptr;
-    mutable QHash<QString, int> m_byKey;
-    mutable int m_hashStaleFrom = INT_MAX; // rows from here on may have moved since hashed
+    ListKeyIndex m_byKey;
+    // What rows refer to by index: small-icon keys (0 is none), tags other than record ids,
+    // and the anchors of rows a handle asked for; freed slots are reused.
+    std::vector<QString> m_iconKeys{QString()};
+    QHash<QString, quint32> m_iconIndex;
+    quint32 m_lastIcon = 0;
+    std::vector<QVariant> m_tags;
+    std::vector<quint32> m_freeTags;
+    std::vector<std::shared_ptr<ListItemAnchor>> m_anchors;
+    std::vector<quint32> m_freeAnchors;
     int m_published = 0;
     bool m_publishScheduled = false;
     bool m_publishing = false;

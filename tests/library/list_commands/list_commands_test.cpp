@@ -114,7 +114,7 @@ TEST_F(ListModelTest, DuplicatesAreRowsAlikeBySizeTextAndTypeInAnyCase)
         EXPECT_EQ(ListCommands::markDuplicates(model), c.count) << c.name;
         int red = 0;
         for (int r = 0; r < model.count(); ++r) {
-            red += model.row(r).foreColor == QColor(255, 0, 0);
+            red += model.foreColor(r) == QColor(255, 0, 0);
             EXPECT_TRUE(model.subItem(r, 12).isEmpty()) << c.name;
         }
         EXPECT_EQ(red, c.red) << c.name;

@@ -129,8 +129,8 @@ public:
         ListViewModel *model = form->ListView1->listModel();
         for (int r = 0; r < model->count(); ++r) {
             const ListRow &row = model->row(r);
-            out.append(QStringList{row.key, row.text, row.tag.toString(), row.subItems.toList().join(QLatin1Char('|')),
-                                   row.smallIcon, row.foreColor.name()}
+            out.append(QStringList{row.key, row.text, model->tag(r).toString(), row.subItems.toList().join(QLatin1Char('|')),
+                                   model->smallIcon(r), model->foreColor(r).name()}
                            .join(QLatin1Char('#')));
         }
         return out;
@@ -263,9 +263,9 @@ TEST_F(AlbumLoadTest, RowsOrderIconsAndRecordsAreThoseOfTheOneCallLoad)
         const ListRow &row = model->row(r);
         const bool address = row.key.startsWith(QLatin1String("http"));
         const bool folder = !address && QFileInfo(row.key).isDir();
-        EXPECT_EQ(row.smallIcon.isEmpty(), folder) << row.key.toStdString();
+        EXPECT_EQ(model->smallIcon(r).isEmpty(), folder) << row.key.toStdString();
         if (address) {
-            EXPECT_EQ(row.smallIcon, QStringLiteral("网络通用文件"));
+            EXPECT_EQ(model->smallIcon(r), QStringLiteral("网络通用文件"));
             const int i = row.text.mid(5, 4).toInt();
             EXPECT_EQ(row.subItems.value(0), i % 20 == 3 ? QString() : QStringLiteral("1,234.500")) << row.key.toStdString();
         }
