@@ -8,8 +8,6 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHash>
-#include <QMargins>
 #include <QProcess>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -17,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <optional>
 
 namespace RealBox {
 
@@ -31,23 +31,50 @@ QStringList otherWindows(const QWidget *box)
     return names;
 }
 
-// Where the X server has the window, from the root's corner.
-QRect serverGeometry(WId id)
+QString xOutput(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+    p.start(program, args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
-    QHash<QString, int> v;
-    for (const QString &line : QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            v.insert(line.left(eq), line.mid(eq + 1).toInt());
-    }
-    if (!v.contains(QStringLiteral("WIDTH")) || !v.contains(QStringLiteral("HEIGHT")))
+    return QString::fromLatin1(p.readAllStandardOutput());
+}
+
+// Where the X server has the box with the window manager's frame round it: the window's own
+// place (xwininfo) widened by the frame the manager says it drew (_NET_FRAME_EXTENTS).
+QRect serverFrame(WId id)
+{
+    const QString info = xOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    auto field = [&info](const char *name) {
+        const QString key = QString::fromLatin1(name) + QLatin1Char(':');
+        const qsizetype at = info.indexOf(key);
+        bool ok = false;
+        const int value = at < 0 ? 0 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y");
+    const auto width = field("Width"), height = field("Height");
+    if (!x || !y || !width || !height)
         return {};
-    return QRect(v.value(QStringLiteral("X")), v.value(QStringLiteral("Y")), v.value(QStringLiteral("WIDTH")),
-                 v.value(QStringLiteral("HEIGHT")));
+    const QRect client(*x, *y, *width, *height);
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QString extents = xOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_FRAME_EXTENTS")});
+    const QStringList parts = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return client;
+    return client.adjusted(-parts[0].trimmed().toInt(), -parts[2].trimmed().toInt(), parts[1].trimmed().toInt(),
+                           parts[3].trimmed().toInt());
+}
+
+// The box with its frame. Qt's frame can come out wrong for a while on a busy machine (seen:
+// 1x1 while the box stood whole on the screen); then the X server's word stands.
+QRect frameOf(QWidget &box)
+{
+    const QRect frame = box.frameGeometry();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || frame.contains(box.geometry()))
+        return frame;
+    const QRect server = serverFrame(box.winId());
+    return server.isValid() ? server : frame;
 }
 
 } // namespace
@@ -99,7 +126,7 @@ Seen answer(const std::function<void()> &start, const Steps &steps)
             // A window manager puts its frame round the box before it is where the user sees it,
             // and a busy one may still move or size it, the frame's news coming apart from the
             // window's: answer once two looks agree and the button lies in the frame.
-            const QRect frame = box->frameGeometry();
+            const QRect frame = frameOf(*box);
             const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
             const bool steady = frame == lastFrame && button == lastButton && frame.contains(button);
             lastFrame = frame;
@@ -110,17 +137,7 @@ Seen answer(const std::function<void()> &start, const Steps &steps)
                 return;
             if (steps.inspect)
                 steps.inspect(*box);
-            seen.frame = box->frameGeometry();
-            // Qt's own idea of the box can stay behind the window manager's; the X server's word
-            // on where the box is then stands, with Qt's frame round it.
-            if (!seen.frame.contains(button)) {
-                const QMargins margins(box->geometry().left() - seen.frame.left(), box->geometry().top() - seen.frame.top(),
-                                       seen.frame.right() - box->geometry().right(),
-                                       seen.frame.bottom() - box->geometry().bottom());
-                const QRect client = serverGeometry(box->winId());
-                if (client.isValid())
-                    seen.frame = client.marginsAdded(margins);
-            }
+            seen.frame = frameOf(*box);
             seen.button = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
             seen.screen = box->screen()->availableGeometry();
             if (!clickThroughX(seen.button.center()))
