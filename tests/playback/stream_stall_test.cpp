@@ -80,7 +80,11 @@ TEST_F(PlaybackTest, ANetworkStreamThatStopsSendingIsToldAsAFailure)
             FailureChecks::startFirstRow(*form, byHand);
             ASSERT_FALSE(loadedPlayers().isEmpty()) << "the stream did not start";
             if (row.stalls) {
-                EXPECT_TRUE(FailureChecks::waitUntilTold(*form, byHand, 60000)) << "the stream ended without a word";
+                // Whether the player is still there tells a stream never ended from one ended as
+                // an ordinary end.
+                EXPECT_TRUE(FailureChecks::waitUntilTold(*form, byHand, 60000))
+                    << "the stream ended without a word; players still loaded: "
+                    << loadedPlayers().join(QLatin1Char(',')).toStdString();
                 QCoreApplication::processEvents();
                 FailureChecks::expectToldAsFailure(*form, 1, name, byHand, QString::fromUtf8(row.reason));
             } else {
