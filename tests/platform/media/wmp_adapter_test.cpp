@@ -20,6 +20,11 @@ struct Recorder {
 
 TEST_F(MediaTest, WmpPlaysEachClipThroughItsStatesToStopped)
 {
+    // In time, as a user hears it: played untimed, a clip can end before this thread has seen
+    // it open, and the facts read at the open are gone with it.
+    MediaControl::Options options = MediaControl::defaultOptions();
+    options.untimed = false;
+    MediaControl::setDefaultOptions(options);
     struct Row {
         const char *file;
         bool picture;
