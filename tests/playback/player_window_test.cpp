@@ -22,9 +22,16 @@ namespace {
 
 bool playing(MainForm &f) { return f.Image1->Tag == QLatin1String("Playing"); }
 
+// In time, as a user hears it: played untimed, a short clip can end before the window has
+// read its length or its position.
+class TimedPlaybackTest : public PlaybackTest {
+protected:
+    bool untimed() const override { return false; }
+};
+
 } // namespace
 
-TEST_F(PlaybackTest, WindowsMediaPlaysReportsAndUnloadsAtTheEnd)
+TEST_F(TimedPlaybackTest, WindowsMediaPlaysReportsAndUnloadsAtTheEnd)
 {
     addRow(form->ListView1, clip("clip.wmv")).setSelected(true);
     QStringList tags;
@@ -83,7 +90,7 @@ TEST_F(PlaybackTest, RefusedSchemeNeverReachesTheEngineAndTheWindowUnloads)
     EXPECT_EQ(opened.count(), 0);
 }
 
-TEST_F(PlaybackTest, RealPlayerReportsStateAndPositionThenUnloads)
+TEST_F(TimedPlaybackTest, RealPlayerReportsStateAndPositionThenUnloads)
 {
     addRow(form->ListView1, clip("clip.rm")).setSelected(true);
     form->ListView1_DblClick();
