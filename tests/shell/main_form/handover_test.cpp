@@ -565,3 +565,39 @@ TEST(HandOver, AnAbsolutePathWithDotsNamesTheFileAlreadyInTheAlbum)
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.int64(0), 1);
 }
+
+TEST(HandOver, AFileHandedOverAgainAfterASortIsFoundWhereTheSortPutIt)
+{
+    RunningPlayer player;
+    ASSERT_TRUE(player.serve());
+    const QString folder = TestEnv::root() + QStringLiteral("/sorted");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList files{folder + QStringLiteral("/a.wav"), folder + QStringLiteral("/b.wav"),
+                            folder + QStringLiteral("/c.wav")};
+    auto handOver = [&](const QString &file) {
+        const int before = player.handled;
+        auto p = laterStart({file});
+        return TestEnv::waitFor([&] { return p->state() == QProcess::NotRunning; })
+               && TestEnv::waitFor([&] { return player.handled == before + 1; });
+    };
+    for (const QString &file : files) {
+        ASSERT_TRUE(TestMedia::writeSilentWav(file, 200));
+        ASSERT_TRUE(handOver(file));
+    }
+    // Two clicks on the name column's header: the last file comes first.
+    player.form->ListView1_ColumnClick(1);
+    player.form->ListView1_ColumnClick(1);
+    ListItemCollection items = player.form->ListView1->ListItems();
+    ASSERT_EQ(items.Count(), 3);
+    ASSERT_EQ(items.Item(1).Key(), files[2]);
+
+    // The list's index of files moved with the rows: each is found, not added twice.
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(handOver(file));
+        EXPECT_EQ(items.Count(), 3);
+        const ListItem selected = player.form->ListView1->SelectedItem();
+        ASSERT_FALSE(selected.isNull());
+        EXPECT_EQ(selected.Key(), file);
+    }
+}
